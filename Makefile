@@ -1,0 +1,38 @@
+# Dustlap: `make run` and `make test` are the two commands a fresh machine needs.
+JOBS  ?= $(shell nproc)
+BUILD ?= build
+ASAN  ?= build-asan
+ARGS  ?=
+
+.PHONY: all deps build run test test-fast test-asan bench clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	cd $(BUILD)/game && ./dustlap $(ARGS)
+
+# Every test twice: the normal build, then under AddressSanitizer and UBSan.
+test: test-fast test-asan
+
+test-fast: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
+
+test-asan: build
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DDUSTLAP_SANITIZE=ON -DDUSTLAP_BENCH=OFF \
+	  -DDUSTLAP_ASSETS_FROM=$(abspath $(BUILD))/game >/dev/null
+	@cmake --build $(ASAN) -j$(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j$(JOBS) --timeout 900
+
+bench: build
+	$(BUILD)/bench/dustlap_bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

@@ -1,0 +1,63 @@
+#include "app/launch_options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+int32_t parse_race_laps(const char* text) {
+    if (!text || !*text) return 0;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE) return 0;
+    // strtol accepts "  +7" but also nothing after the sign; end==text covers that.
+    if (value < 1 || value > 99) return 0;
+    return static_cast<int32_t>(value);
+}
+
+std::string default_report_path(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        out.push_back(keep ? static_cast<char>(c) : '_');
+    }
+    if (out.empty()) out = "_";
+    return out + "_highscores.pdf";
+}
+
+ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptions& o, FILE* err) {
+    static const char kScores[] = "-highscores=";
+    static const char kRace[] = "-race=";
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "-fast")) o.fast = true;
+        else if (!std::strcmp(a, "-menu")) o.menu = true;
+        else if (!std::strcmp(a, "-arcade")) o.arcade_flag = true;
+        else if (!std::strcmp(a, "-ai")) o.ai = true;
+        else if (!std::strcmp(a, "-ai2")) o.ai2 = true;
+        else if (!std::strcmp(a, "-finish")) o.finish = true;
+        else if (!std::strcmp(a, "-winner")) o.winner_test = true;
+        else if (!std::strcmp(a, "-gamepad-test")) o.gamepad_test_flag = true;
+        else if (!std::strcmp(a, "-help-screen")) o.help_screen = true;
+        else if (!std::strcmp(a, "-test-ghost")) o.test_ghost = true;
+        else if (!std::strcmp(a, "-win")) o.windowed = true;
+        else if (!std::strcmp(a, "-h") || !std::strcmp(a, "-help") || !std::strcmp(a, "--help"))
+            return ParseOutcome::show_help;
+        else if (!std::strcmp(a, "-keys"))
+            return ParseOutcome::show_keys;
+        else if (!std::strncmp(a, kScores, sizeof kScores - 1))
+            o.highscores_name = a + sizeof kScores - 1;
+        else if (!std::strcmp(a, "-o") && i + 1 < argc)
+            o.report_path = argv[++i];
+        else if (!std::strncmp(a, kRace, sizeof kRace - 1)) {
+            int32_t laps = parse_race_laps(a + sizeof kRace - 1);
+            if (laps) o.start_laps = laps;
+            else std::fprintf(err, "ignoring -race= (need 1..99 laps): %s\n", a);
+        } else if (a[0] >= '1' && a[0] <= '9' && a[1] == '\0')
+            o.start_slot = a[0] - '0';
+        else
+            std::fprintf(err, "ignoring unrecognised argument: %s\n", a);
+    }
+    return ParseOutcome::run;
+}

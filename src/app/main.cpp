@@ -1,0 +1,146 @@
+// Dustlap: parse the command line, run a one-shot mode or bring up SDL and the
+// game, and tear everything down again in reverse order.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+
+#include "app/game_loop.h"
+#include "app/launch_options.h"
+#include "app/winner_test.h"
+#include "audio/audio_engine.h"
+#include "audio/finish_demo.h"
+#include "input/gamepad_test.h"
+#include "render/font_set.h"
+#include "render/ghost_tuner.h"
+#include "report/highscore_pdf.h"
+#include "sim/car.h"
+
+namespace {
+
+struct Shell {
+    AudioEngine audio;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    FontSet fonts;
+    bool fonts_open = false;
+};
+
+void tear_down(Shell& s) {
+    stop_audio(s.audio);
+    if (s.fonts_open) close_font_set(s.fonts);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    release_audio_buffers(s.audio);
+}
+
+void print_display_lines(SDL_Window* window, SDL_Renderer* renderer) {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode mode;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) {
+        std::printf("display: %dx%d pts (%dx%d px) @ %d Hz (render vsync-driven; physics %u Hz \xC3\x97 %d substeps)\n",
+                    mode.w, mode.h, out_w, out_h, mode.refresh_rate, 100u, static_cast<int>(SIM_SPEED));
+    }
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    double scale = phys_scale_for_height(out_h);
+    SDL_RendererInfo info;
+    const char* backend = SDL_GetRendererInfo(renderer, &info) == 0 && info.name ? info.name : "?";
+    std::printf("renderer: backend='%s' output=%dx%d (logical %dx%d, phys_scale=%.2f)\n", backend, out_w, out_h,
+                1280, 720, scale);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LaunchOptions opt;
+    const char* program = argv[0];
+    switch (parse_launch_options(argc, argv, opt, stderr)) {
+        case ParseOutcome::show_help:
+            print_help(stdout, program);
+            return 0;
+        case ParseOutcome::show_keys:
+            print_key_listing(stdout, program);
+            return 0;
+        case ParseOutcome::run:
+            break;
+    }
+
+    if (!opt.highscores_name.empty()) {
+        std::string path = opt.report_path.empty() ? default_report_path(opt.highscores_name) : opt.report_path;
+        bool ok = write_highscore_pdf(opt.highscores_name, path);
+        SDL_Quit();
+        return ok ? 0 : 1;
+    }
+    if (opt.gamepad_test_flag) {
+        int status = gamepad_test();
+        SDL_Quit();
+        return status;
+    }
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());
+    if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
+
+    Shell s;
+    if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!opt.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
+    if (!s.window) {
+        std::fprintf(stderr, "Window: %s\n", SDL_GetError());
+        tear_down(s);
+        return 1;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    s.renderer = SDL_CreateRenderer(s.window, -1,
+                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    // Machines without a GPU driver (and headless video) still get a picture.
+    if (!s.renderer)
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!s.renderer) {
+        std::fprintf(stderr, "Renderer: %s\n", SDL_GetError());
+        tear_down(s);
+        return 1;
+    }
+    SDL_RenderSetLogicalSize(s.renderer, 1280, 720);
+
+    if (opt.finish || opt.test_ghost) {
+        if (opt.finish) run_finish_demo(s.renderer, s.audio);
+        else run_ghost_tuner(s.window, s.renderer);
+        tear_down(s);
+        return 0;
+    }
+
+    print_display_lines(s.window, s.renderer);
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h);
+    open_font_set(s.fonts, phys_scale_for_height(out_h));
+    s.fonts_open = true;
+
+    if (opt.winner_test) {
+        run_winner_test(s.renderer, s.fonts);
+        tear_down(s);
+        return 0;
+    }
+
+    {
+        GameLoop game(s.window, s.renderer, s.audio, s.fonts, opt.fast, opt.arcade_flag, opt.ai, opt.ai2, opt.menu,
+                      opt.help_screen, opt.start_slot, opt.start_laps, !opt.windowed);
+        game.run();
+    }
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    tear_down(s);
+    return 0;
+}

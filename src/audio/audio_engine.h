@@ -1,17 +1,66 @@
-// The audio engine record shared between the game and the mixer thread.
-// (Placeholder until the mixer lands: the game runs silently.)
+// The audio engine record shared between the game (main thread) and the mixer
+// (SDL's audio thread). Parameters are plain stores; every request counter is
+// incremented atomically after the parameters it announces were written.
+// Free of SDL so the simulation can post bump requests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
+
+struct CarSoundInput {
+    float drive = 0;
+    uint8_t drifting = 0;
+    uint8_t accelerating = 0;
+    float rumble = 0;
+    std::atomic<int32_t> bump_count{0};
+    float bump_volume = 0;
+    float volume = 1.0f;
+};
+
+struct CarVoice {
+    double phase_a = 0, phase_b = 0, lfo_phase = 0, rumble_phase = 0;
+    float tone = 0, noise_lp = 0, rumble_lp = 0;
+    uint32_t rng = 0;
+    int32_t bump_seen = 0;
+    float bump_level = 0, bump_lp = 0;
+};
+
+constexpr int kEffectSlots = 8;
 
 struct AudioEngine {
+    CarSoundInput car_in[2];
+    CarVoice voice[2];
+    std::atomic<int32_t> beep_count{0};
+    float beep_freq = 440;
+    float beep_duration = 0;
+    float beep_volume = 0;
+    int32_t beep_seen = 0;
+    double beep_phase = 0;
+    double beep_step = 0;
+    int32_t beep_length = 0;
+    int32_t beep_pos = 0;
+    float beep_gain = 0;
+    std::vector<int16_t> music;
+    uint8_t music_playing = 0;
+    float music_volume = 0.6f;
+    uint64_t music_pos = 0;
+    float music_gain = 0;
+    float music_fade = 0.0015f;
+    std::vector<int16_t> effects[kEffectSlots];
+    std::atomic<int32_t> effect_count[kEffectSlots] = {};
+    float effect_volume[kEffectSlots] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t effect_seen[kEffectSlots] = {};
+    uint64_t effect_pos[kEffectSlots] = {};
+    uint8_t in_race = 0;
+    uint8_t effects_on = 1;
     int32_t rate = 22050;
     uint32_t device = 0;  // SDL audio device id; 0 when there is no audio
 };
 
 // Opens the audio device; false when there is none (the game goes on silently).
 bool start_audio(AudioEngine& engine);
-// Closes the device if one is open.
+// Closes the device if one is open and sets `device` to 0.
 void stop_audio(AudioEngine& engine);
 // Frees the decoded music and effects.
 void release_audio_buffers(AudioEngine& engine);

@@ -1,0 +1,14 @@
+// Replacing a file that holds a player's data without ever leaving a
+// truncated copy behind: a crash or a full disk mid-write keeps the old file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Writes the bytes to a temporary file beside `path`, flushes it to disk and
+// renames it over `path`. On any failure the temporary file is removed, the
+// old file is untouched and false is returned (nothing is printed).
+bool replace_file_atomic(const std::string& path, const void* data, size_t bytes);
+// Gathered form for writers that produce a header and a body separately.
+bool replace_file_atomic(const std::string& path, const void* head, size_t head_bytes, const void* body,
+                         size_t body_bytes);

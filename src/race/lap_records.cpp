@@ -1,0 +1,151 @@
+#include "race/lap_records.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "race/atomic_file.h"
+#include "race/data_path.h"
+
+namespace {
+
+// One piece of a line: long lines are taken apart rather than grown without
+// bound, so a hand-edited monster line cannot make us allocate.
+constexpr int kLinePiece = 256;
+
+void parse_line(const char* line, std::string& section, bool& in_section, LapRecords& records) {
+    char name[128];
+    // Only the conversion counts: a name cut at 127 bytes is still a header.
+    if (std::sscanf(line, " [%127[^]]]", name) == 1) {
+        section = name;
+        in_section = true;
+        records[section];
+        return;
+    }
+    int slot = 0;
+    double seconds = 0;
+    char trace[160];
+    trace[0] = '\0';
+    int got = std::sscanf(line, "%d: %lf %159s", &slot, &seconds, trace);
+    if (got < 2 || !in_section) return;
+    // "nan" and "inf" parse as numbers but would make every later comparison
+    // meaningless; treat them like any other malformed line.
+    if (!std::isfinite(seconds)) return;
+    LapEntry& entry = records[section][slot];
+    entry.seconds = seconds;
+    entry.trace = got >= 3 ? trace : "";
+}
+
+}  // namespace
+
+std::string lap_records_path() {
+    return data_path("best_lap_times.txt");
+}
+
+bool load_lap_records(const std::string& path, LapRecords& records) {
+    records.clear();
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    char line[kLinePiece];
+    std::string section;
+    bool in_section = false;
+    while (std::fgets(line, sizeof line, f)) parse_line(line, section, in_section, records);
+    std::fclose(f);
+    // A header whose section got no valid entry still names a player; keep it
+    // (it costs nothing and round-trips the file).
+    return true;
+}
+
+std::string format_lap_records(const LapRecords& records) {
+    std::string out;
+    bool first = true;
+    char buf[64];
+    for (const auto& [name, slots] : records) {
+        if (!first) out += '\n';
+        first = false;
+        out += '[';
+        out += name;
+        out += "]\n";
+        for (const auto& [slot, entry] : slots) {
+            std::snprintf(buf, sizeof buf, "%d: %.3f", static_cast<int>(slot), entry.seconds);
+            out += buf;
+            if (!entry.trace.empty()) {
+                out += ' ';
+                out += entry.trace;
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+bool save_lap_records(const std::string& path, const LapRecords& records) {
+    std::string text = format_lap_records(records);
+    if (replace_file_atomic(path, text.data(), text.size())) return true;
+    std::fputs("could not write best_lap_times.txt\n", stderr);
+    return false;
+}
+
+bool load(LapRecords& records) {
+    return load_lap_records(lap_records_path(), records);
+}
+
+bool save(const LapRecords& records) {
+    return save_lap_records(lap_records_path(), records);
+}
+
+int record_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds) {
+    if (name.empty() || slot <= 0) return 0;
+    LapRecords records;
+    load(records);
+    auto own = records.find(name);
+    if (own != records.end()) {
+        auto it = own->second.find(slot);
+        if (it != own->second.end() && !(seconds < it->second.seconds)) return 0;
+    }
+    int result = 2;
+    for (const auto& [other, slots] : records) {
+        if (other == name) continue;
+        auto it = slots.find(slot);
+        if (it != slots.end() && it->second.seconds <= seconds) {
+            result = 1;
+            break;
+        }
+    }
+    records[name][slot] = LapEntry{seconds, trace};
+    save(records);
+    return result;
+}
+
+std::string best_trace_name(const std::string& name, int32_t slot) {
+    LapRecords records;
+    load(records);
+    auto own = records.find(name);
+    if (own == records.end()) return {};
+    auto it = own->second.find(slot);
+    if (it == own->second.end() || !is_bare_file_name(it->second.trace)) return {};
+    return it->second.trace;
+}
+
+TrackRecords track_records() {
+    TrackRecords result;
+    LapRecords records;
+    result.file_read = load(records);
+    for (const auto& [name, slots] : records) {
+        for (const auto& [slot, entry] : slots) {
+            auto it = result.by_slot.find(slot);
+            if (it == result.by_slot.end() || it->second.seconds > entry.seconds)
+                result.by_slot[slot] = TrackRecord{name, entry.seconds};
+        }
+    }
+    return result;
+}
+
+bool is_bare_file_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string stored_trace_path(const std::string& trace) {
+    if (!is_bare_file_name(trace)) return {};
+    return data_path(trace);
+}

@@ -1,0 +1,136 @@
+#include "sim/ai_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "track/surface.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Rounds a world coordinate down to a cell index; false outside 0..n-1 (and for
+// NaN), checked before the conversion so far-away points cannot overflow.
+bool cell_index(double v, int32_t n, int32_t& out) {
+    double f = std::floor(v);
+    if (!(f >= 0.0 && f < static_cast<double>(n))) return false;
+    out = static_cast<int32_t>(f);
+    return true;
+}
+
+bool has_progress_map(const Track& track) {
+    return track.width > 0 && track.height > 0 &&
+           track.progress.size() >= static_cast<size_t>(track.width) * static_cast<size_t>(track.height);
+}
+
+// Progress value of the cell under (x, y); -1 outside the grid or without a map.
+int32_t progress_at(const Track& track, double x, double y) {
+    if (!has_progress_map(track)) return -1;
+    int32_t c = 0, r = 0;
+    if (!cell_index(x, track.width, c) || !cell_index(y, track.height, r)) return -1;
+    return track.progress[static_cast<size_t>(r) * track.width + c];
+}
+
+// The lap is a loop: a difference of progress numbers is taken the short way
+// round it.
+double wrap_progress(double delta, double period, double half) {
+    if (period > 1) {
+        while (delta > half) delta -= period;
+        while (delta < -half) delta += period;
+    }
+    return delta;
+}
+
+double wrap_angle(double a) {
+    while (a > kPi) a -= 2 * kPi;
+    while (a <= -kPi) a += 2 * kPi;
+    return a;
+}
+
+}  // namespace
+
+double cast_ray(const Track& track, double x, double y, double dir, double limit) {
+    double dx = std::cos(dir), dy = std::sin(dir);
+    for (double r = 3; r <= limit; r += 3) {
+        int32_t c = 0, row = 0;
+        if (!cell_index(x + r * dx, track.width, c) || !cell_index(y + r * dy, track.height, row)) return r;
+        if (!is_driveable(track, c, row)) return r;
+    }
+    return limit;
+}
+
+AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
+    const double x = car.state.x, y = car.state.y;
+    const double s = car.state.speed, theta = car.state.heading;
+
+    // Look further ahead the faster we go.
+    const double look = std::clamp(600 * s + 150, 150.0, 450.0);
+
+    const int32_t m = progress_at(track, x, y);
+    const double period = static_cast<double>(track.progress_max) + 2;
+    const double half = period / 2;
+
+    double sum_x = 0, sum_y = 0;
+    double near_free = look;  // shortest of the five rays around straight ahead
+    for (int i = -7; i <= 7; ++i) {
+        const double delta = i / 7.0;
+        const double dir = theta + delta;
+        const double v = cast_ray(track, x, y, dir, look);
+        if (i >= -2 && i <= 2) near_free = std::min(near_free, v);
+
+        double w = 1;
+        if (m >= 0) {
+            // A ray whose probe lands behind us along the lap counts for little,
+            // so the driver does not turn round into a long free straight.
+            const double probe = std::min(40.0, v);
+            const int32_t p = progress_at(track, x + probe * std::cos(dir), y + probe * std::sin(dir));
+            if (p >= 0) {
+                const double d = wrap_progress(static_cast<double>(p) - m, period, half);
+                w = 0.95 / (std::exp(-(d + 8) / 3) + 1) + 0.05;
+            }
+        }
+        const double b = v * v * std::cos(delta / 2) * w;
+        sum_x += b * std::cos(delta);
+        sum_y += b * std::sin(delta);
+    }
+    double steer = std::atan2(sum_y, sum_x);
+
+    const double ox = other.state.x - x, oy = other.state.y - y;
+    const double dist = std::hypot(ox, oy);
+    const double bearing = std::atan2(oy, ox);
+    const double rel = wrap_angle(bearing - theta);
+    const double sight = cast_ray(track, x, y, bearing, dist + 4);
+
+    bool chase = dist < 80 && sight >= dist - 4 && std::fabs(rel) < 1.2;
+    const int32_t other_p = progress_at(track, other.state.x, other.state.y);
+    if (other_p >= 0 && m >= 0) {
+        const double d = wrap_progress(static_cast<double>(other_p) - m, period, half);
+        if (d <= -10) chase = false;  // it is behind us: do not turn back for it
+    }
+
+    double corner = 0.85, tolerance = 1.05;
+    if (chase) {
+        steer = wrap_angle(0.6 * steer + 0.4 * rel);
+        corner = 0.55;
+        tolerance = 1.2;
+    }
+
+    const double target =
+        std::max(0.07, std::min((1 - corner * std::min(std::fabs(steer), 1.0)) * 0.34, 0.0022 * near_free));
+
+    AiDecision out;
+    out.look_ahead = look;
+    out.steer = steer;
+    out.target_speed = target;
+    out.chasing = chase;
+    out.controls.right = steer > 0.03;
+    out.controls.left = steer < -0.03 && !out.controls.right;
+    out.controls.accelerate = s < target;
+    out.controls.handbrake = s >= target && s > tolerance * target;
+    return out;
+}
+
+Controls drive_ai(const Car& car, const Car& other, const Track& track) {
+    return decide_ai(car, other, track).controls;
+}

@@ -1,0 +1,32 @@
+// Ghost laps on disk: the ".trace" file format and the rule that names a
+// player's file for a track.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/car.h"
+
+// Largest substep count and sample count a trace file may announce.
+constexpr uint32_t kTraceMaxSubsteps = 1000;
+constexpr uint32_t kTraceMaxSamples = 10000000;
+
+// Every byte that is not an ASCII letter, digit or '-' becomes '_'; an empty
+// string becomes "_".
+std::string sanitize_file_part(const std::string& s);
+// The file name without folder and last extension, minus a leading
+// "<digits>_" slot prefix ("tracks/3_forest.trk" -> "forest"; "12" stays).
+std::string track_stem(const std::string& track_path);
+// sanitized(name) + "." + sanitized(stem) + ".trace".
+std::string ghost_file_name(const std::string& player_name, const std::string& track_path);
+
+// Writes the header (substeps, at least 1; count) and the samples, replacing
+// the file atomically. False when any part of the write fails; the previous
+// file then stays.
+bool write_trace(const std::string& path, const std::vector<CarState>& samples, int32_t substeps);
+// Empties `samples` and sets *substeps to 1, then reads the file. Rejects
+// (false, list empty) a missing file, a substep count outside 1..1000, a
+// sample count above ten million, and a file whose size does not match its
+// count, before anything is allocated for the samples.
+bool read_trace(const std::string& path, std::vector<CarState>& samples, int32_t* substeps = nullptr);

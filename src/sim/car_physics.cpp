@@ -1,0 +1,154 @@
+#include "sim/car_physics.h"
+
+#include <cmath>
+
+#include "render/render_settings.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double wrap_angle(double a) {
+    if (a > kPi) {
+        while (a > kPi) a -= 2 * kPi;
+    } else {
+        while (a < -kPi) a += 2 * kPi;
+    }
+    return a;
+}
+
+double turn_sign(const Controls& c) {
+    if (c.left && !c.right) return -1;
+    if (c.right && !c.left) return 1;
+    return 0;
+}
+
+}  // namespace
+
+Controls effective_controls(Car& car) {
+    Controls out = car.controls;
+    if (car.controls.handbrake && !car.handbrake_prev) car.handbrake_window = 200;
+    car.handbrake_prev = car.controls.handbrake;
+    if (car.handbrake_window > 0) {
+        --car.handbrake_window;
+        if (car.controls.left || car.controls.right) out.handbrake = 1;
+    }
+    return out;
+}
+
+void step_car(Car& car, const Controls& ctl, double resistance) {
+    CarState& st = car.state;
+    const double theta = st.heading;
+    double f = st.drive;
+    uint8_t drifting = st.drifting;
+    const double vx = st.speed * std::cos(st.vel_dir), vy = st.speed * std::sin(st.vel_dir);
+    double a = 0, turn = 0, mx = 0, my = 0;
+    bool drift_motion = false;
+
+    if (ctl.handbrake && f > 0.005) {
+        f *= 0.998;
+        if (ctl.accelerate) {
+            f += (SIM_REV_MAX - f) * SIM_ACC * 3;
+            if (f > 1) f = 1;
+        }
+        a = std::fabs(f);
+        drift_motion = true;
+    } else {
+        if (ctl.handbrake) {
+            drifting = 0;
+            double rev = f - (SIM_REV_MAX + f) * SIM_ACC * 5;
+            f = rev > -0.3 * SIM_REV_MAX ? rev : -0.3 * SIM_REV_MAX;
+        }
+        if (ctl.accelerate) {
+            f += (SIM_REV_MAX - f) * SIM_ACC * 3;
+            if (f > 1) f = 1;
+        }
+        a = std::fabs(f);
+        double g = f < 0 ? -1 : 1;
+        if (drifting) {
+            drift_motion = true;
+        } else {
+            double t = SIM_TURN * a * (1 / (3 * a + 0.1)) * g;
+            turn = turn_sign(ctl) * t;
+            mx = SIM_GRIP * f * std::cos(theta) + (1 - SIM_GRIP) * vx;
+            my = SIM_GRIP * f * std::sin(theta) + (1 - SIM_GRIP) * vy;
+        }
+    }
+    if (drift_motion) {
+        turn = turn_sign(ctl) * SIM_TURN * SIM_TURN_SK;
+        mx = SIM_SKID_THR * f * std::cos(theta) + SIM_SKID * vx;
+        my = SIM_SKID_THR * f * std::sin(theta) + SIM_SKID * vy;
+        if (SIM_SIDE_GRIP > 0) {
+            double nx = -std::sin(theta), ny = std::cos(theta);
+            double l = mx * nx + my * ny;
+            mx -= SIM_SIDE_GRIP * l * nx;
+            my -= SIM_SIDE_GRIP * l * ny;
+        }
+        drifting = 1;
+    }
+    if (resistance > 0) {
+        double keep = 1 - resistance;
+        if (keep < 0) keep = 0;
+        mx *= keep;
+        my *= keep;
+    }
+    double heading = wrap_angle(theta + turn);
+    st.x += SIM_VSCALE * mx;
+    st.y += SIM_VSCALE * my;
+    if (a >= 0.1) {
+        double u = wrap_angle(std::atan2(my, mx) - heading);
+        if (std::fabs(u) < 0.1) drifting = 0;
+    }
+    if (f > 0) {
+        f -= 0.25 * SIM_ACC;
+        if (f < 0) f = 0;
+    } else if (f < 0) {
+        f += 0.25 * SIM_ACC;
+        if (f > 0) f = 0;
+    }
+    double s = std::sqrt(mx * mx + my * my);
+    st.speed = s;
+    st.vel_dir = s > 1e-9 ? std::atan2(my, mx) : heading;
+    st.heading = heading;
+    st.drive = f;
+    st.drifting = drifting;
+}
+
+void place_at_start(Car& car, const Track& track, int side) {
+    const double theta = track.start_angle;
+    const double k = side * 8.0 / world_scale;
+    CarState& st = car.state;
+    st.x = track.start_col + 0.5 - k * std::sin(theta);
+    st.y = track.start_row + 0.5 + k * std::cos(theta);
+    st.speed = 0;
+    st.heading = theta;
+    st.vel_dir = theta;
+    st.drive = 0;
+    st.drifting = 0;
+    st.wall_flag = 0;
+}
+
+void reset_for_race(Car& car, const Track& track, int side, uint32_t now_ticks) {
+    place_at_start(car, track, side);
+    car.controls = Controls{};
+    car.goal_prev_x = car.state.x;
+    car.goal_prev_y = car.state.y;
+    car.goal_prev_valid = 1;
+    car.prev_state = car.state;
+    car.crossed_backwards = 0;
+    car.awaiting_flying_start = 0;
+    car.laps = 0;
+    SkidTrail& trail = car.camera.trail;
+    trail.samples.clear();
+    trail.was_drifting = false;
+    trail.carried = 0;
+    trail.last_x = car.state.x;
+    trail.last_y = car.state.y;
+    trail.last_time = now_ticks;
+    car.camera.initialized = false;
+    car.last_lap_ms = 0;
+    car.final_lap_ticks = 0;
+    car.finish_ticks = 0;
+    car.fade_alpha = 255;
+    car.recording.clear();
+}

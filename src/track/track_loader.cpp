@@ -1,0 +1,180 @@
+#include "track/track_loader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "track/road_maps.h"
+
+namespace {
+
+// Buffered byte reader: track files are read once, front to back.
+class ByteReader {
+  public:
+    explicit ByteReader(std::FILE* f) : file_(f) {}
+    // Next byte, or -1 at the end of the input.
+    int get() {
+        if (pos_ == len_ && !refill()) return -1;
+        return static_cast<unsigned char>(buf_[pos_++]);
+    }
+    int peek() {
+        if (pos_ == len_ && !refill()) return -1;
+        return static_cast<unsigned char>(buf_[pos_]);
+    }
+
+  private:
+    bool refill() {
+        len_ = std::fread(buf_, 1, sizeof buf_, file_);
+        pos_ = 0;
+        return len_ > 0;
+    }
+    std::FILE* file_;
+    char buf_[1 << 16];
+    size_t pos_ = 0, len_ = 0;
+};
+
+bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A formatted decimal integer: leading white space, optional sign, digits.
+// Values beyond the int32 range saturate so that they still read as "too large"
+// rather than as garbage.
+bool read_int(ByteReader& in, int64_t& out) {
+    while (is_space(in.peek())) in.get();
+    bool negative = false;
+    if (in.peek() == '+' || in.peek() == '-') negative = in.get() == '-';
+    if (in.peek() < '0' || in.peek() > '9') return false;
+    int64_t v = 0;
+    while (in.peek() >= '0' && in.peek() <= '9') {
+        v = v * 10 + (in.get() - '0');
+        if (v > INT32_MAX) v = int64_t{INT32_MAX} + 1;
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+// One grid row as getline would read it: false when the input ends before any
+// byte of the row. The first `width` bytes become cells, a carriage return
+// among them grass; the rest of the line is skipped.
+bool read_row(ByteReader& in, uint8_t* row, int32_t width) {
+    int c = in.get();
+    if (c == -1) return false;
+    int32_t col = 0;
+    while (c != -1 && c != '\n') {
+        if (col < width) row[col++] = c == '\r' ? 'g' : static_cast<uint8_t>(c);
+        c = in.get();
+    }
+    return true;
+}
+
+double start_angle_for(const Track& t) {
+    double dc = static_cast<double>(t.goal_max_col - t.goal_min_col);
+    double dr = static_cast<double>(t.goal_max_row - t.goal_min_row);
+    // negate the first component so that dr = 0 gives -0 and a one-cell line faces left
+    double nx = -dr, ny = dc;
+    double mx = (t.goal_min_col + t.goal_max_col) * 0.5 + 0.5;
+    double my = (t.goal_min_row + t.goal_max_row) * 0.5 + 0.5;
+    double sx = t.start_col + 0.5, sy = t.start_row + 0.5;
+    if ((sx - mx) * nx + (sy - my) * ny < 0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    return std::atan2(ny, nx);
+}
+
+}  // namespace
+
+bool load_track(const std::string& path, Track& track) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return false;
+    ByteReader in(file.get());
+    int64_t w = 0, h = 0;
+    if (!read_int(in, w) || !read_int(in, h) || w < 1 || h < 1) return false;
+    if (w > kMaxTrackSide || h > kMaxTrackSide || w * h > kMaxTrackCells) {
+        std::fprintf(stderr, "load_track(%s): grid %lldx%lld is too large (at most %d cells a side, %lld cells)\n",
+                     path.c_str(), static_cast<long long>(w), static_cast<long long>(h), kMaxTrackSide,
+                     static_cast<long long>(kMaxTrackCells));
+        return false;
+    }
+
+    Track t;
+    t.width = static_cast<int32_t>(w);
+    t.height = static_cast<int32_t>(h);
+    t.cells.assign(static_cast<size_t>(w * h), 'g');
+    in.get();  // the one byte after the height, normally the header's newline
+    for (int32_t r = 0; r < t.height; ++r)
+        if (!read_row(in, &t.cells[static_cast<size_t>(r) * t.width], t.width)) return false;
+
+    bool have_start = false, have_goal = false;
+    for (int32_t r = 0; r < t.height; ++r) {
+        for (int32_t c = 0; c < t.width; ++c) {
+            uint8_t ch = t.cells[static_cast<size_t>(r) * t.width + c];
+            if (ch == '*' && !have_start) {
+                have_start = true;
+                t.start_col = c;
+                t.start_row = r;
+            } else if (ch == '!') {
+                if (!have_goal) {
+                    t.goal_min_col = t.goal_max_col = c;
+                    t.goal_min_row = t.goal_max_row = r;
+                    have_goal = true;
+                }
+                if (c < t.goal_min_col) t.goal_min_col = c;
+                if (c > t.goal_max_col) t.goal_max_col = c;
+                if (r < t.goal_min_row) t.goal_min_row = r;
+                if (r > t.goal_max_row) t.goal_max_row = r;
+            }
+        }
+    }
+    if (!have_start || !have_goal) {
+        std::fprintf(stderr, "load_track(%s): missing '*' or '!'\n", path.c_str());
+        return false;
+    }
+    t.start_angle = start_angle_for(t);
+    build_road_distance(t);
+    build_progress(t);
+    track = std::move(t);
+    return true;
+}
+
+Track make_default_track() {
+    const double kPi = 3.14159265358979323846;
+    Track t;
+    t.width = 120;
+    t.height = 72;
+    t.cells.assign(static_cast<size_t>(t.width) * t.height, 'g');
+    for (int32_t i = 0; i < t.height; ++i) {
+        for (int32_t j = 0; j < t.width; ++j) {
+            double y = i + 0.5 - 36, x = j + 0.5 - 60;
+            double c = std::fabs(x) - 32;
+            // distance from the segment (28, 36)-(92, 36)
+            double d = c <= 0 ? std::fabs(y) : std::sqrt(y * y + c * c);
+            uint8_t cell = 'g';
+            if (d < 9 && d > 7.8) {
+                cell = 'b';
+            } else if (d >= 9 && d <= 22) {
+                cell = '.';
+            } else if (d > 22 && d < 23.2) {
+                int k = static_cast<int>((std::atan2(y, x) + kPi) * 6);
+                cell = (k % 2) ? 'r' : 'w';
+            }
+            t.cells[static_cast<size_t>(i) * t.width + j] = cell;
+        }
+    }
+    for (int32_t r = 14; r <= 26; ++r) {
+        uint8_t& cell = t.cells[static_cast<size_t>(r) * t.width + 52];
+        if (cell == '.') cell = '!';
+    }
+    t.cells[static_cast<size_t>(20) * t.width + 40] = '*';
+    t.start_col = 40;
+    t.start_row = 20;
+    t.start_angle = kPi;
+    t.goal_min_col = t.goal_max_col = 52;
+    t.goal_min_row = 14;
+    t.goal_max_row = 26;
+    build_road_distance(t);
+    build_progress(t);
+    return t;
+}

@@ -1,0 +1,20 @@
+// Reading .trk files, and the built-in oval used when no track file loads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "track/track.h"
+
+// Largest grid a track file may claim. A track must fit a texture at one pixel
+// per cell at least, and no renderer we draw with goes beyond 16384 pixels a
+// side; the cell count bound keeps the three maps (6 bytes a cell) and the
+// loader's scratch space near 230 MB at worst.
+constexpr int32_t kMaxTrackSide = 16384;
+constexpr int64_t kMaxTrackCells = int64_t{4096} * 4096;
+
+// Overwrites `track` only on success; on failure it keeps its previous contents.
+bool load_track(const std::string& path, Track& track);
+
+// 120 x 72 oval with a barrier band inside; never fails.
+Track make_default_track();

@@ -1,0 +1,143 @@
+#include "track/road_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/car.h"
+#include "track/surface.h"
+#include "track/track_loader.h"
+
+namespace {
+
+// Grid from rows; start and goal fields are set by the caller.
+Track grid(const std::vector<std::string>& rows) {
+    Track t;
+    t.height = int32_t(rows.size());
+    t.width = int32_t(rows[0].size());
+    for (const std::string& r : rows) t.cells.insert(t.cells.end(), r.begin(), r.end());
+    return t;
+}
+
+uint8_t dist(const Track& t, int c, int r) {
+    return t.road_distance[size_t(r) * t.width + c];
+}
+int32_t prog(const Track& t, int c, int r) {
+    return t.progress[size_t(r) * t.width + c];
+}
+
+TEST(RoadDistance, RoundsAndClampsAtSquaredDistance20And21) {
+    // One road cell at (0, 0). Squared distance 21 does not occur on the grid: after
+    // 20 (rounds to 4) the next is 25 (5), so those two bracket the kerb rule.
+    std::vector<std::string> rows(7, std::string(7, 'g'));
+    rows[0][0] = '.';
+    rows[2][4] = 'r';  // 16 + 4 = 20 -> 4.47 -> 4: a driveable kerb
+    rows[5][0] = 'w';  // 25 -> 5: a wall
+    Track t = grid(rows);
+    build_road_distance(t);
+    EXPECT_EQ(dist(t, 0, 0), 0);
+    EXPECT_EQ(dist(t, 1, 0), 1);
+    EXPECT_EQ(dist(t, 1, 1), 1);  // 1.41 -> 1
+    EXPECT_EQ(dist(t, 2, 2), 3);  // 2.83 -> 3
+    EXPECT_EQ(dist(t, 4, 2), 4);
+    EXPECT_TRUE(is_driveable(t, 4, 2));
+    EXPECT_EQ(dist(t, 5, 0), 5);
+    EXPECT_EQ(dist(t, 0, 5), 5);
+    EXPECT_FALSE(is_driveable(t, 0, 5));
+    EXPECT_EQ(dist(t, 6, 6), 5);  // beyond the search radius
+}
+
+TEST(RoadDistance, KerbAtDistanceFiveIsAWallButStillRumbles) {
+    Track t = grid({".gggggw", "ggggggg"});
+    build_road_distance(t);
+    EXPECT_EQ(dist(t, 6, 0), 5);
+    EXPECT_FALSE(is_driveable(t, 6, 0));
+    Surface s = surface_at(t, 6.5, 0.5);
+    EXPECT_EQ(s.resistance, SIM_RW_RESIST);
+    EXPECT_FLOAT_EQ(s.rumble, 0.6f);
+}
+
+TEST(SurfaceAt, CellsAndOutside) {
+    Track t = grid({".*!rwgbZ"});
+    build_road_distance(t);
+    struct Case {
+        double x, y, resistance;
+        float rumble;
+    };
+    const Case cases[] = {
+        {0.5, 0.5, 0, 0},
+        {1.5, 0.5, 0, 0},
+        {2.5, 0.5, 0, 0},
+        {3.5, 0.5, SIM_RW_RESIST, 0.6f},
+        {4.5, 0.5, SIM_RW_RESIST, 0.6f},
+        {5.5, 0.5, 0, 1.0f},
+        {6.5, 0.5, 0, 0},
+        {7.5, 0.5, 0, 0},
+        {-0.3, 0.5, 0, 0},  // truncates into column 0
+        {-1.0, 0.5, 0, 1.0f},
+        {8.0, 0.5, 0, 1.0f},
+        {0.5, 1.2, 0, 1.0f},
+        {1e300, 0.5, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Surface s = surface_at(t, c.x, c.y);
+        EXPECT_EQ(s.resistance, c.resistance);
+        EXPECT_FLOAT_EQ(s.rumble, c.rumble);
+    }
+    EXPECT_TRUE(is_driveable(t, 0, 0));
+    EXPECT_TRUE(is_driveable(t, 3, 0));
+    EXPECT_FALSE(is_driveable(t, 5, 0));
+    EXPECT_FALSE(is_driveable(t, 6, 0));
+    EXPECT_FALSE(is_driveable(t, 7, 0));  // unknown byte
+    EXPECT_FALSE(is_driveable(t, -1, 0));
+    EXPECT_FALSE(is_driveable(t, 8, 0));
+    EXPECT_FALSE(is_driveable(t, 0, 1));
+}
+
+TEST(Progress, GoalLineBlocksTheSearchSoTheLapRunsTheLongWay) {
+    // A loop of road: start just left of the goal line, facing left.
+    Track t = grid({
+        "gggggggggg",
+        "g........g",
+        "g.gggggg.g",
+        "g...*!...g",
+        "gggggggggg",
+    });
+    t.start_col = 4;
+    t.start_row = 3;
+    t.goal_min_col = t.goal_max_col = 5;
+    t.goal_min_row = t.goal_max_row = 3;
+    build_road_distance(t);
+    build_progress(t);
+    EXPECT_EQ(prog(t, 4, 3), 0);
+    EXPECT_EQ(prog(t, 3, 3), 1);
+    // the cell right of the line, beside the start, is reached last
+    EXPECT_EQ(prog(t, 6, 3), t.progress_max);
+    EXPECT_EQ(prog(t, 5, 3), t.progress_max + 1);
+    EXPECT_EQ(prog(t, 0, 0), -1);
+    EXPECT_EQ(prog(t, 2, 2), -1);
+    // 8-neighbour steps: (4,3) -> (3,3) -> (2,3) -> (1,2) -> (2,1)... to (6,3)
+    EXPECT_EQ(t.progress_max, 12);
+}
+
+TEST(Progress, UnconnectedFarSideStaysUnreachedAndStartOutsideStops) {
+    Track t = grid({"..*!..", "gggggg"});
+    t.start_col = 2;
+    t.goal_min_col = t.goal_max_col = 3;
+    build_road_distance(t);
+    build_progress(t);
+    EXPECT_EQ(prog(t, 0, 0), 2);
+    EXPECT_EQ(prog(t, 4, 0), -1);
+    EXPECT_EQ(t.progress_max, 2);
+    EXPECT_EQ(prog(t, 3, 0), 3);
+
+    t.start_col = -1;
+    build_progress(t);
+    EXPECT_EQ(t.progress_max, 0);
+    EXPECT_EQ(prog(t, 0, 0), -1);
+    EXPECT_EQ(prog(t, 3, 0), -1);
+}
+
+}  // namespace

@@ -27,10 +27,13 @@ struct CarVoice {
 };
 
 constexpr int kEffectSlots = 8;
+// Different seeds so the two cars' skid and rumble noise never sound in unison.
+constexpr uint32_t kNoiseSeedP1 = 12648430u;
+constexpr uint32_t kNoiseSeedP2 = 2667084199u;
 
 struct AudioEngine {
     CarSoundInput car_in[2];
-    CarVoice voice[2];
+    CarVoice voice[2] = {{0, 0, 0, 0, 0, 0, 0, kNoiseSeedP1}, {0, 0, 0, 0, 0, 0, 0, kNoiseSeedP2}};
     std::atomic<int32_t> beep_count{0};
     float beep_freq = 440;
     float beep_duration = 0;
@@ -59,8 +62,27 @@ struct AudioEngine {
 };
 
 // Opens the audio device; false when there is none (the game goes on silently).
+// Also reseeds the noise generators and resets every effect slot to idle.
 bool start_audio(AudioEngine& engine);
 // Closes the device if one is open and sets `device` to 0.
 void stop_audio(AudioEngine& engine);
 // Frees the decoded music and effects.
 void release_audio_buffers(AudioEngine& engine);
+
+// Fills `bytes` bytes of signed 16-bit mono samples (the SDL callback calls
+// it; tests call it directly). Never allocates, locks or blocks.
+void mix(AudioEngine& engine, uint8_t* buffer, int bytes);
+
+// Requests from the game thread. The parameters are stored first and the
+// counter is bumped last, so the mixer never sees a request without them.
+inline void request_beep(AudioEngine& engine, float freq, float duration_s, float volume) {
+    engine.beep_freq = freq;
+    engine.beep_duration = duration_s;
+    engine.beep_volume = volume;
+    engine.beep_count.fetch_add(1);
+}
+
+inline void request_bump(CarSoundInput& input, float volume) {
+    input.bump_volume = volume;
+    input.bump_count.fetch_add(1);
+}

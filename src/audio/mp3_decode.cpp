@@ -1,0 +1,53 @@
+#include "audio/mp3_decode.h"
+
+#include <mpg123.h>
+
+#include <cstdio>
+#include <cstring>
+
+std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
+    std::vector<int16_t> out;
+    if (mpg123_init() != MPG123_OK) {
+        std::fprintf(stderr, "mpg123_init failed\n");
+        return out;
+    }
+    int err = MPG123_OK;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    if (!mh) {
+        std::fprintf(stderr, "mpg123_new failed: %s\n", mpg123_plain_strerror(err));
+        mpg123_exit();
+        return out;
+    }
+    // Only one output format is allowed, and the rate is forced, so every file
+    // comes out as the mixer plays it whatever it was encoded at.
+    mpg123_format_none(mh);
+    mpg123_format(mh, rate, MPG123_MONO, MPG123_ENC_SIGNED_16);
+    mpg123_param2(mh, MPG123_FORCE_RATE, rate, 0);
+
+    if (mpg123_open(mh, path.c_str()) != MPG123_OK) {
+        std::fprintf(stderr, "mpg123_open(%s) failed: %s\n", path.c_str(), mpg123_strerror(mh));
+        mpg123_delete(mh);
+        mpg123_exit();
+        return out;
+    }
+
+    unsigned char buf[16384];
+    for (;;) {
+        size_t done = 0;
+        int r = mpg123_read(mh, buf, sizeof buf, &done);
+        size_t n = done / 2;
+        if (n > 0) {
+            // mpg123 writes native-endian samples; an odd trailing byte is dropped.
+            size_t at = out.size();
+            out.resize(at + n);
+            std::memcpy(out.data() + at, buf, n * 2);
+        }
+        if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
+        if (r != MPG123_DONE) std::fprintf(stderr, "mpg123_read(%s) error: %s\n", path.c_str(), mpg123_strerror(mh));
+        break;
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    mpg123_exit();
+    return out;
+}

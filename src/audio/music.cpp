@@ -1,0 +1,65 @@
+#include "audio/music.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "audio/audio_engine.h"
+#include "audio/device_lock.h"
+#include "audio/mp3_decode.h"
+
+float fade_coefficient(const AudioEngine& engine, double seconds) {
+    double rate = engine.rate > 0 ? engine.rate : 22050;
+    if (!(seconds > 0)) return 1.0f;
+    return static_cast<float>(4.6 / (seconds * rate));
+}
+
+bool play_music(AudioEngine& engine, const std::string& path) {
+    // Decode without the lock: the mixer keeps playing the old track meanwhile.
+    std::vector<int16_t> samples = decode_mp3(path, engine.rate > 0 ? engine.rate : 22050);
+    bool ok = !samples.empty();
+    {
+        AudioDeviceLock lock(engine.device);
+        engine.music.swap(samples);
+        engine.music_pos = 0;
+    }
+    return ok;  // the old track is freed here, outside the lock
+}
+
+bool load_effect(AudioEngine& engine, int slot, const std::string& path) {
+    if (slot < 0 || slot >= kEffectSlots) return false;
+    std::vector<int16_t> samples = decode_mp3(path, engine.rate > 0 ? engine.rate : 22050);
+    if (samples.empty()) {
+        std::fprintf(stderr, "load_sfx[%d](%s): no samples\n", slot, path.c_str());
+        return false;
+    }
+    {
+        AudioDeviceLock lock(engine.device);
+        engine.effects[slot].swap(samples);
+        engine.effect_pos[slot] = engine.effects[slot].size();
+    }
+    return true;
+}
+
+void play_effect(AudioEngine& engine, int slot, float volume) {
+    if (slot < 0 || slot >= kEffectSlots) return;
+    engine.effect_volume[slot] = volume;
+    engine.effect_count[slot].fetch_add(1);
+}
+
+void load_finish_effects(AudioEngine& engine) {
+    load_effect(engine, kSlotJingle, kJingleFile);
+    load_effect(engine, kSlotCheer, kCheerFile);
+    load_effect(engine, kSlotSting, kStingFile);
+}
+
+std::string pick_next_song(int32_t& song_index) {
+    if (song_index == -1) {
+        song_index = 0;
+        return kRaceSongFiles[0];
+    }
+    int32_t r = std::rand() % kRaceSongCount;
+    if (r == song_index) r = (r + 1) % kRaceSongCount;
+    song_index = r;
+    return kRaceSongFiles[r];
+}

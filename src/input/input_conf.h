@@ -1,0 +1,22 @@
+// Gamepad bindings of the two players, read from the text file input.conf.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct GamepadConfig {
+    bool present = false;  // a section for this player was read
+    std::string device;    // joystick selector such as "js0"
+    int32_t axis = -1;     // steering axis, -1 none
+    int32_t hat = -1;      // steering hat, -1 none
+    int32_t accelerate_button = -1;
+    int32_t brake_button = -1;
+};
+
+// The decimal number that starts at the first digit of text ("button12" -> 12,
+// "axis-1" -> 1); -1 when there is no digit or the number does not fit int32.
+int32_t parse_index(const std::string& text);
+
+// Reads the [red] and [blue] sections of path. False when the file cannot be
+// read; red and blue are then left as they were.
+bool read_input_conf(const std::string& path, GamepadConfig& red, GamepadConfig& blue);

@@ -1,0 +1,117 @@
+#include "input/input_conf.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_env.h"
+
+namespace {
+
+void expect_binding(const GamepadConfig& c, bool present, const std::string& device, int axis, int hat, int accel,
+                    int brake) {
+    EXPECT_EQ(c.present, present);
+    EXPECT_EQ(c.device, device);
+    EXPECT_EQ(c.axis, axis);
+    EXPECT_EQ(c.hat, hat);
+    EXPECT_EQ(c.accelerate_button, accel);
+    EXPECT_EQ(c.brake_button, brake);
+}
+
+TEST(ParseIndex, FirstRunOfDigits) {
+    struct Case {
+        const char* text;
+        int32_t want;
+    } cases[] = {
+        {"axis2", 2},
+        {"2", 2},
+        {"button12", 12},
+        {"hat0", 0},
+        {"js1", 1},
+        {"none", -1},
+        {"", -1},
+        {"axis-1", 1},
+        {"a1b2", 1},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"2147483648", -1},
+        {"99999999999999999999", -1},
+        {"js00000000000000000003", 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_index(c.text), c.want) << c.text;
+}
+
+TEST(ReadInputConf, EdgeCasesOfTheFormat) {
+    GamepadConfig red, blue;
+    ASSERT_TRUE(read_input_conf(test_env::fixture("input/edge_cases.conf"), red, blue));
+    // hat binding through a trailing comment and upper case; "none" unbinds
+    expect_binding(red, true, "joystick 0", -1, 1, 12, -1);
+    expect_binding(blue, true, "js0", 1, -1, 2147483647, -1);
+}
+
+TEST(ReadInputConf, RepeatedSectionStartsAfresh) {
+    GamepadConfig red, blue;
+    ASSERT_TRUE(read_input_conf(test_env::fixture("input/repeated_red.conf"), red, blue));
+    expect_binding(red, true, "js0", -1, -1, -1, -1);
+    expect_binding(blue, true, "js0", -1, 0, -1, -1);
+}
+
+TEST(ReadInputConf, BothPlayersOnOneDevice) {
+    GamepadConfig red, blue;
+    ASSERT_TRUE(read_input_conf(test_env::fixture("input/same_device.conf"), red, blue));
+    expect_binding(red, true, "js0", 0, -1, 1, 2);
+    expect_binding(blue, true, "js0", -1, 0, 0, 3);
+}
+
+TEST(ReadInputConf, LineEndingsAndLastLineWithoutBreak) {
+    ASSERT_TRUE(test_env::write_text("crlf.conf", "[blue]\r\ndevice = js2\r\nturn = hat3\r\nbrake = button1"));
+    GamepadConfig red, blue;
+    ASSERT_TRUE(read_input_conf("crlf.conf", red, blue));
+    expect_binding(red, false, "", -1, -1, -1, -1);
+    expect_binding(blue, true, "js2", -1, 3, -1, 1);
+}
+
+TEST(ReadInputConf, LaterAssignmentsWinAndTurnSwitchesKind) {
+    ASSERT_TRUE(test_env::write_text("later.conf",
+                                     "[red]\nturn = hat2\nturn = axis4\naccelerate = 1\naccelerate = 3\n"
+                                     "[blue]\nturn = axis1\nturn = Hat0\n"));
+    GamepadConfig red, blue;
+    ASSERT_TRUE(read_input_conf("later.conf", red, blue));
+    expect_binding(red, true, "", 4, -1, 3, -1);
+    expect_binding(blue, true, "", -1, 0, -1, -1);
+}
+
+TEST(ReadInputConf, OddLinesAreHarmless) {
+    std::string text = "[red\n[]\n[ ]\n]\n[\n=\n= js1\n[red]\ndevice\n=js4\n";
+    text += std::string("device = js3\0junk\n", 18);
+    text += "[red] = 5\n" + std::string(100000, 'x') + "\n\xff\xfe[blue]\n";
+    ASSERT_TRUE(test_env::write_text("odd.conf", text));
+    GamepadConfig red, blue;
+    ASSERT_TRUE(read_input_conf("odd.conf", red, blue));
+    EXPECT_TRUE(red.present);
+    EXPECT_EQ(red.device, std::string("js3\0junk", 8));
+    EXPECT_EQ(parse_index(red.device), 3);
+    EXPECT_FALSE(blue.present);
+}
+
+TEST(ReadInputConf, UnreadableFileLeavesBindingsAlone) {
+    GamepadConfig red, blue;
+    red.device = "js5";
+    red.present = true;
+    blue.axis = 3;
+    EXPECT_FALSE(read_input_conf("missing.conf", red, blue));
+    std::filesystem::create_directory("folder.conf");
+    EXPECT_FALSE(read_input_conf("folder.conf", red, blue));
+    expect_binding(red, true, "js5", -1, -1, -1, -1);
+    expect_binding(blue, false, "", 3, -1, -1, -1);
+}
+
+TEST(ReadInputConf, EmptyFileReadsAsNoBindings) {
+    ASSERT_TRUE(test_env::write_text("empty.conf", ""));
+    GamepadConfig red, blue;
+    EXPECT_TRUE(read_input_conf("empty.conf", red, blue));
+    EXPECT_FALSE(red.present);
+    EXPECT_FALSE(blue.present);
+}
+
+}  // namespace

@@ -7,12 +7,14 @@
 #include <deque>
 
 struct SDL_Texture;
+struct Track;
+struct CarState;
 
 // A car's pose as drawn this frame (interpolated between physics steps).
 struct CarPose {
     double x = 0, y = 0;  // cells
     double speed = 0;
-    double heading = 0;   // radians
+    double heading = 0;  // radians
 };
 
 enum class ViewMode : int32_t { split = 0, p1_solo = 1, p2_solo = 2 };
@@ -45,4 +47,16 @@ struct Camera {
     double centre_x = 0, centre_y = 0;  // cells
     double vel_x = 0, vel_y = 0;        // cells per second (smooth panning only)
     bool initialized = false;
+
+    // Moves the centre towards the car's drawn position (snap, or a critically
+    // damped spring while smooth panning is on), never showing past the track's
+    // edges. view_w / view_h are the viewport's size in cells, dt in seconds.
+    void follow(const CarPose& pose, const Track& track, double dt, double view_w, double view_h);
+    // Lays skid-mark samples while the car drifts; call after every physics
+    // step with the frame's tick count.
+    void record_trail(const CarState& car, uint32_t now);
 };
+
+// Destroys the camera's sprite and ghost sprite (the Camera cannot, as it
+// knows no SDL); both handles become null.
+void destroy_camera_textures(Camera& camera);

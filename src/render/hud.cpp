@@ -1,0 +1,198 @@
+#include "render/hud.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "render/text.h"
+#include "sim/car.h"
+
+namespace {
+
+double text_scale(const FontSet& fonts) {
+    return fonts.scale > 0 ? fonts.scale : 1.0;
+}
+
+void fill(SDL_Renderer* renderer, int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    SDL_Rect rect{x, y, w, h};
+    SDL_RenderFillRect(renderer, &rect);
+}
+
+}  // namespace
+
+std::string format_race_time(uint32_t ms) {
+    const uint32_t s = ms + 5;
+    char buf[32];
+    if (s > 59999)
+        std::snprintf(buf, sizeof buf, "%u:%02u.%02u", s / 60000, (s / 1000) % 60, (s / 10) % 100);
+    else
+        std::snprintf(buf, sizeof buf, "%u.%02u", s / 1000, (s / 10) % 100);
+    return buf;
+}
+
+std::string format_running_time(uint32_t ms) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u.%02u", (ms + 5) / 1000, ((ms + 5) / 10) % 100);
+    return buf;
+}
+
+std::string lap_counter_text(int32_t laps_done, int32_t race_laps) {
+    char buf[32];
+    const int32_t n = laps_done + 1;
+    if (race_laps > 0)
+        std::snprintf(buf, sizeof buf, "LAP %d/%d", std::min(n, race_laps), race_laps);
+    else
+        std::snprintf(buf, sizeof buf, "LAP %d", n);
+    return buf;
+}
+
+int popup_alpha(int32_t banner_until_ticks, uint32_t now) {
+    const int64_t left = int64_t(banner_until_ticks) - int64_t(now);
+    if (left <= 0) return -1;
+    if (left <= 349) return static_cast<int>(left * 220 / 350);
+    return 220;
+}
+
+bool last_lap_visible(uint32_t final_lap_ticks, uint32_t now) {
+    if (final_lap_ticks == 0) return false;
+    const uint32_t d = now > final_lap_ticks ? now - final_lap_ticks : 0;
+    return d <= 319 || (d >= 420 && d <= 739);
+}
+
+LapBandLayout lap_band_layout(const ViewRect& vp, const FontSet& fonts) {
+    const double scale = text_scale(fonts);
+    LapBandLayout l;
+    const int32_t R = vp.x + vp.w;
+    const int32_t z = measure_text(fonts.mono20, "0", scale).w;
+    l.speed_bar_x = R - 148 + z;
+    l.speed_bar_w = 140 - z;
+    const int32_t wt = measure_text(fonts.mono14, "99:99.99", scale).w;
+    const int32_t wb = measure_text(fonts.sans13, "BEST", scale).w;
+    const int32_t wT = measure_text(fonts.sans13, "TOTAL", scale).w;
+    const int32_t wG = measure_text(fonts.sans13, "GHOST", scale).w;
+    l.ghost_x = R - 162 + z - wG;
+    l.total_time_right = l.ghost_x - 14;
+    l.total_label_x = l.total_time_right - (wt + wT + 5);
+    l.best_time_right = l.total_label_x - 14;
+    l.best_label_x = l.best_time_right - (wt + wb + 5);
+    l.lap_time_right = l.best_label_x - 14;
+    l.label_nudge = 2 * measure_text(fonts.sans13, "0", scale).w / 3;
+    if (fonts.sans13 && fonts.mono14)
+        l.baseline_offset =
+            static_cast<int32_t>(std::lround((TTF_FontAscent(fonts.sans13) - TTF_FontAscent(fonts.mono14)) / scale));
+    return l;
+}
+
+void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const Camera& camera, const Car& car, int32_t race_laps,
+                   uint32_t lap_ms, uint32_t total_ms, const FontSet& fonts, bool ghost_on) {
+    const double scale = text_scale(fonts);
+    const int32_t T = vp.y;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    fill(renderer, vp.x, T, vp.w, 30, 0, 0, 0, 150);
+    const SDL_Color body = unpack_rgba(camera.body_color);
+    fill(renderer, vp.x + 6, T + 9, 12, 12, body.r, body.g, body.b, 255);
+
+    const LapBandLayout l = lap_band_layout(vp, fonts);
+    fill(renderer, l.speed_bar_x, T + 12, l.speed_bar_w, 6, 60, 60, 60, 200);
+    const double f = std::clamp(car.state.speed / 0.31, 0.0, 1.0);
+    const int bar = static_cast<int>(l.speed_bar_w * f);
+    if (car.state.drifting)
+        fill(renderer, l.speed_bar_x, T + 12, bar, 6, 220, 80, 80, 255);
+    else
+        fill(renderer, l.speed_bar_x, T + 12, bar, 6, 80, 200, 80, 255);
+
+    auto centred_y = [&](TTF_Font* font, const std::string& text) {
+        return T + (30 - measure_text(font, text, scale).h) / 2;
+    };
+    const std::string counter = lap_counter_text(car.laps, race_laps);
+    draw_text(renderer, fonts.sans13, counter, vp.x + 26, centred_y(fonts.sans13, counter), pack_rgba(200, 200, 210),
+              scale, 255);
+
+    const std::string running = format_running_time(lap_ms);
+    const TextSize rs = measure_text(fonts.mono20, running, scale);
+    draw_text(renderer, fonts.mono20, running, l.lap_time_right - rs.w, T + (30 - rs.h) / 2, pack_rgba(255, 240, 130),
+              scale, 255);
+
+    // a label and its time, the time right-aligned and on the label's baseline
+    auto field = [&](const char* label, int32_t label_x, int32_t time_right, uint32_t ms, uint32_t color) {
+        const int32_t y = centred_y(fonts.sans13, label);
+        draw_text(renderer, fonts.sans13, label, label_x + l.label_nudge, y, color, scale, 255);
+        const std::string time = format_race_time(ms);
+        draw_text(renderer, fonts.mono14, time, time_right - measure_text(fonts.mono14, time, scale).w,
+                  y + l.baseline_offset, color, scale, 255);
+    };
+    if (car.best_lap_ms != 0)
+        field("BEST", l.best_label_x, l.best_time_right, car.best_lap_ms, pack_rgba(120, 220, 140));
+    if (car.laps > 0) field("TOTAL", l.total_label_x, l.total_time_right, total_ms, pack_rgba(240, 240, 240));
+    if (ghost_on)
+        draw_text(renderer, fonts.sans13, "GHOST", l.ghost_x, centred_y(fonts.sans13, "GHOST"),
+                  pack_rgba(180, 160, 220), scale, 255);
+}
+
+void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const Car& car, const FontSet& fonts, uint32_t now) {
+    const int a = popup_alpha(car.banner_until_ticks, now);
+    if (a < 0 || !fonts.mono90) return;
+    const double scale = text_scale(fonts);
+    const std::string text = format_race_time(car.banner_lap_ms);
+    const uint32_t color = car.banner_session_best ? pack_rgba(150, 250, 170) : pack_rgba(245, 245, 245);
+    const TextSize ts = measure_text(fonts.mono90, text, scale);
+    if (ts.w < 1 || ts.h < 1) return;
+    const int32_t x = vp.x + (vp.w - ts.w) / 2, y = vp.y + (vp.h - ts.h) / 2;
+    draw_text(renderer, fonts.mono90, text, x + 3, y + 3, pack_rgba(0, 0, 0), scale, static_cast<uint8_t>(2 * a / 3));
+    draw_text(renderer, fonts.mono90, text, x, y, color, scale, static_cast<uint8_t>(a));
+
+    if (car.banner_record == 0 || !fonts.sans40) return;
+    const bool lap_record = car.banner_record == 2;
+    const char* line = lap_record ? "New Lap Record!" : "Personal Best!";
+    const uint32_t line_color = lap_record ? pack_rgba(255, 45, 45) : pack_rgba(255, 255, 40);
+    const TextSize ls = measure_text(fonts.sans40, line, scale);
+    if (ls.w < 1 || ls.h < 1) return;
+    const int32_t lx = vp.x + (vp.w - ls.w) / 2, ly = y + ts.h + ts.h / 8;
+    draw_text(renderer, fonts.sans40, line, lx + 2, ly + 2, pack_rgba(0, 0, 0), scale, static_cast<uint8_t>(2 * a / 3));
+    draw_text(renderer, fonts.sans40, line, lx, ly, line_color, scale, static_cast<uint8_t>(a));
+}
+
+void draw_last_lap(SDL_Renderer* renderer, const ViewRect& vp, const Car& car, const FontSet& fonts, uint32_t now) {
+    if (!fonts.mono90 || !last_lap_visible(car.final_lap_ticks, now)) return;
+    const double scale = text_scale(fonts);
+    const TextSize ts = measure_text(fonts.mono90, "Last Lap", scale);
+    const int32_t x = vp.x + (vp.w - ts.w) / 2;
+    const int32_t y = vp.y + static_cast<int32_t>(vp.h * 0.3) - ts.h / 2;
+    draw_text(renderer, fonts.mono90, "Last Lap", x + 2, y + 2, pack_rgba(0, 0, 0), scale, 200);
+    draw_text(renderer, fonts.mono90, "Last Lap", x, y, pack_rgba(255, 70, 70), scale, 255);
+}
+
+void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, uint8_t alpha) {
+    if (alpha == 0) return;
+    TTF_Font* font = fonts.sans96 ? fonts.sans96 : fonts.mono90;
+    if (!font) return;
+    const double scale = text_scale(fonts);
+    const TextSize ts = measure_text(font, "WINNER!", scale);
+    if (ts.w < 1 || ts.h < 1) return;
+    const int32_t x = vp.x + (vp.w - ts.w) / 2;
+    const int32_t y = vp.y + static_cast<int32_t>(std::round(vp.h * 0.25f)) - ts.h / 2;
+    draw_banner_text(renderer, font, "WINNER!", x, y, pack_rgba(238, 185, 35), scale, pack_rgba(255, 248, 210),
+                     pack_rgba(122, 72, 10), alpha);
+}
+
+void draw_divider(SDL_Renderer* renderer, int32_t width, int32_t height) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    fill(renderer, width / 2 - 2, 0, 4, height, 0, 0, 0, 255);
+}
+
+void draw_game_over(SDL_Renderer* renderer, int32_t width, int32_t height, const FontSet& fonts, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    const double scale = text_scale(fonts);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    fill(renderer, 0, 30, width, height - 30, 0, 0, 0, static_cast<uint8_t>(std::lround(185 * t)));
+    const uint8_t a = static_cast<uint8_t>(std::lround(255 * t));
+    if (fonts.mono90) {
+        const TextSize ts = measure_text(fonts.mono90, "GAME OVER", scale);
+        draw_banner_text(renderer, fonts.mono90, "GAME OVER", (width - ts.w) / 2, height / 2 - ts.h,
+                         pack_rgba(225, 55, 55), scale, pack_rgba(255, 165, 150), pack_rgba(105, 20, 20), a);
+    }
+    const char* hint = "press SPACE or ESC for the menu";
+    const TextSize hs = measure_text(fonts.mono20, hint, scale);
+    draw_text(renderer, fonts.mono20, hint, (width - hs.w) / 2, height / 2 + hs.h, pack_rgba(220, 225, 235), scale, a);
+}

@@ -1,0 +1,49 @@
+// What is drawn over the world views during a race: the lap band, the lap-time
+// popup, "Last Lap", the winner banner, the divider and the game-over screen.
+// Every element is drawn from times the race rules keep; nothing here keeps state.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "render/camera.h"
+#include "render/font_set.h"
+
+struct Car;
+
+// Best, total and popup times: "S.HH" below a minute, "M:SS.HH" from then on
+// (rounded to the hundredth, so 59 995 ms already shows a minute).
+std::string format_race_time(uint32_t ms);
+// The running lap time: whole seconds and hundredths, never minutes.
+std::string format_running_time(uint32_t ms);
+// "LAP n/N" in a race (never past N), "LAP n" in practice.
+std::string lap_counter_text(int32_t laps_done, int32_t race_laps);
+// Popup alpha now, or -1 when the popup is over.
+int popup_alpha(int32_t banner_until_ticks, uint32_t now);
+// Whether "Last Lap" shows now: two flashes after the final lap began.
+bool last_lap_visible(uint32_t final_lap_ticks, uint32_t now);
+
+// Where the band's texts go, computed from the viewport and the fonts.
+struct LapBandLayout {
+    int32_t speed_bar_x = 0, speed_bar_w = 0;
+    int32_t ghost_x = 0;
+    int32_t total_label_x = 0, total_time_right = 0;
+    int32_t best_label_x = 0, best_time_right = 0;
+    int32_t lap_time_right = 0;
+    int32_t label_nudge = 0;      // labels sit this far right of their column
+    int32_t baseline_offset = 0;  // time's y below its label's y
+};
+LapBandLayout lap_band_layout(const ViewRect& viewport, const FontSet& fonts);
+
+void draw_lap_band(SDL_Renderer* renderer, const ViewRect& viewport, const Camera& camera, const Car& car,
+                   int32_t race_laps, uint32_t lap_ms, uint32_t total_ms, const FontSet& fonts, bool ghost_on);
+void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& viewport, const Car& car, const FontSet& fonts,
+                    uint32_t now);
+void draw_last_lap(SDL_Renderer* renderer, const ViewRect& viewport, const Car& car, const FontSet& fonts,
+                   uint32_t now);
+void draw_winner(SDL_Renderer* renderer, const ViewRect& viewport, const FontSet& fonts, uint8_t alpha);
+void draw_divider(SDL_Renderer* renderer, int32_t width, int32_t height);
+// t runs from 0 to 1 over the fade-in.
+void draw_game_over(SDL_Renderer* renderer, int32_t width, int32_t height, const FontSet& fonts, double t);

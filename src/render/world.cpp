@@ -1,0 +1,326 @@
+#include "render/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/clock.h"
+#include "render/render_settings.h"
+#include "render/text.h"
+#include "render/view.h"
+#include "sim/car.h"
+#include "track/track.h"
+
+SDL_Color raster_cell_color(uint8_t cell) {
+    switch (cell) {
+        case 'g':
+            return {30, 100, 40, 255};
+        case '.':
+        case '*':
+            return {60, 60, 64, 255};
+        case '!':
+            return {240, 240, 240, 255};
+        case 'r':
+            return {200, 40, 40, 255};
+        case 'w':
+            return {230, 230, 230, 255};
+        case 'b':
+            return {170, 170, 210, 255};
+        default:
+            return {255, 0, 255, 255};
+    }
+}
+
+SDL_Texture* build_raster_texture(SDL_Renderer* renderer, const Track& track, int* out_w, int* out_h) {
+    const int s = std::max<int32_t>(1, world_scale);
+    const int w = track.width * s, h = track.height * s;
+    if (out_w) *out_w = w;
+    if (out_h) *out_h = h;
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!texture) {
+        SDL_Log("CreateTexture %dx%d failed: %s", w, h, SDL_GetError());
+        return nullptr;
+    }
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, texture);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    const auto cell_at = [&](int c, int r) { return track.cells[size_t(r) * track.width + c]; };
+    // One rectangle per run of equal colour in a row: the same pixels as one
+    // per cell, far fewer calls on large tracks.
+    for (int r = 0; r < track.height; ++r) {
+        int c = 0;
+        while (c < track.width) {
+            const SDL_Color col = raster_cell_color(cell_at(c, r));
+            int end = c + 1;
+            while (end < track.width) {
+                const SDL_Color n = raster_cell_color(cell_at(end, r));
+                if (n.r != col.r || n.g != col.g || n.b != col.b) break;
+                ++end;
+            }
+            SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, 255);
+            SDL_Rect rect{c * s, r * s, (end - c) * s, s};
+            SDL_RenderFillRect(renderer, &rect);
+            c = end;
+        }
+    }
+    const int q = s > 5 ? s / 3 : 1;
+    SDL_SetRenderDrawColor(renderer, 20, 20, 20, 255);
+    const int c0 = std::min(track.goal_min_col, track.goal_max_col),
+              c1 = std::max(track.goal_min_col, track.goal_max_col);
+    const int r0 = std::min(track.goal_min_row, track.goal_max_row),
+              r1 = std::max(track.goal_min_row, track.goal_max_row);
+    for (int r = std::max(0, r0); r <= r1 && r < track.height; ++r) {
+        for (int c = std::max(0, c0); c <= c1 && c < track.width; ++c) {
+            if (cell_at(c, r) != '!') continue;
+            for (int sy = 0; sy < s; sy += q) {
+                for (int sx = 0; sx < s; sx += q) {
+                    if ((sx / q + sy / q) % 2 != 0) continue;
+                    SDL_Rect square{c * s + sx, r * s + sy, q, q};
+                    SDL_RenderFillRect(renderer, &square);
+                }
+            }
+        }
+    }
+    SDL_SetRenderTarget(renderer, previous);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return texture;
+}
+
+SDL_Texture* build_raster_texture_retrying(SDL_Renderer* renderer, const Track& track, int* out_w, int* out_h) {
+    world_scale = std::max<int32_t>(1, world_scale);
+    for (;;) {
+        SDL_Texture* texture = build_raster_texture(renderer, track, out_w, out_h);
+        if (texture || world_scale <= 1) return texture;
+        world_scale /= 2;
+    }
+}
+
+namespace {
+
+constexpr uint32_t kTrailLifeMs = 4000;
+constexpr size_t kTrailCap = 4096;
+constexpr double kSampleSpacing = 0.15;
+
+void lay_sample(SkidTrail& trail, double x, double y, double heading, uint32_t now) {
+    while (trail.samples.size() >= kTrailCap) trail.samples.pop_front();
+    trail.samples.push_back(TrailSample{x, y, heading, now});
+}
+
+}  // namespace
+
+void Camera::record_trail(const CarState& car, uint32_t now) {
+    SkidTrail& t = trail;
+    while (!t.samples.empty() && now - t.samples.front().time > kTrailLifeMs) t.samples.pop_front();
+    if (!car.drifting) {
+        t.was_drifting = false;
+        return;
+    }
+    if (!t.was_drifting) {
+        t.was_drifting = true;
+        t.last_time = now;
+        t.last_x = car.x;
+        t.last_y = car.y;
+        t.carried = 0;
+        lay_sample(t, car.x, car.y, car.heading, now);
+    }
+    const double dx = car.x - t.last_x, dy = car.y - t.last_y;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d > 1e-9) {
+        const double first = kSampleSpacing - t.carried;
+        if (d < first) {
+            t.carried += d;
+        } else {
+            double last_laid = first;
+            for (int n = 0;; ++n) {
+                const double at = first + n * kSampleSpacing;
+                if (at > d) break;
+                lay_sample(t, t.last_x + dx * (at / d), t.last_y + dy * (at / d), car.heading, now);
+                last_laid = at;
+            }
+            t.last_time = now;
+            t.carried = d - last_laid;
+        }
+        t.last_x = car.x;
+        t.last_y = car.y;
+    } else if (now - t.last_time >= 30) {
+        // a car drifting on the spot still darkens the ground
+        lay_sample(t, car.x, car.y, car.heading, now);
+        t.last_time = now;
+    }
+}
+
+uint8_t skid_alpha(uint32_t age_ms) {
+    if (age_ms >= kTrailLifeMs) return 0;
+    return static_cast<uint8_t>(230 - age_ms * 230 / kTrailLifeMs);
+}
+
+void draw_skid_marks(SDL_Renderer* renderer, const Camera& trail_owner, double origin_x, double origin_y, double k,
+                     const ViewRect& clip, uint32_t now) {
+    const auto& samples = trail_owner.trail.samples;
+    if (samples.empty()) return;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_Rect clip_rect{clip.x, clip.y, clip.w, clip.h};
+    SDL_RenderSetClipRect(renderer, &clip_rect);
+
+    const double z = zoom_factor();
+    const double o = 1.2 * z * 4.455;
+    const double h = std::max(0.5, 1.2 * z * 2.2 * 0.5);
+    // Reused between calls so a full trail costs no allocation per frame.
+    static thread_local std::vector<SDL_Vertex> vertices;
+    static thread_local std::vector<int> indices;
+    vertices.clear();
+    indices.clear();
+    vertices.reserve(samples.size() * 2 * 4);
+    indices.reserve(samples.size() * 2 * 6);
+    for (int side = -1; side <= 1; side += 2) {
+        for (size_t i = 1; i < samples.size(); ++i) {
+            const TrailSample& a = samples[i - 1];
+            const TrailSample& b = samples[i];
+            const double ddx = b.x - a.x, ddy = b.y - a.y;
+            if (ddx * ddx + ddy * ddy > 0.36) continue;  // a gap between two drifts
+            const double px = origin_x + k * a.x + side * o * -std::sin(a.heading);
+            const double py = origin_y + k * a.y + side * o * std::cos(a.heading);
+            const double qx = origin_x + k * b.x + side * o * -std::sin(b.heading);
+            const double qy = origin_y + k * b.y + side * o * std::cos(b.heading);
+            const double len = std::hypot(qx - px, qy - py);
+            if (len < 1e-6) continue;
+            const double nx = -(qy - py) / len * h, ny = (qx - px) / len * h;
+            const uint8_t alpha_a = skid_alpha(now - a.time), alpha_b = skid_alpha(now - b.time);
+            const int base = static_cast<int>(vertices.size());
+            auto vertex = [](double x, double y, uint8_t alpha) {
+                return SDL_Vertex{SDL_FPoint{float(x), float(y)}, SDL_Color{25, 25, 25, alpha}, SDL_FPoint{0, 0}};
+            };
+            vertices.push_back(vertex(px + nx, py + ny, alpha_a));
+            vertices.push_back(vertex(px - nx, py - ny, alpha_a));
+            vertices.push_back(vertex(qx - nx, qy - ny, alpha_b));
+            vertices.push_back(vertex(qx + nx, qy + ny, alpha_b));
+            for (int idx : {0, 1, 2, 0, 2, 3}) indices.push_back(base + idx);
+        }
+    }
+    if (!indices.empty())
+        SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+    SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+SDL_FPoint car_sprite_size(int sprite_w, int sprite_h) {
+    const float g = static_cast<float>(1.2 * zoom_factor());
+    float w = std::round(11.0f * g);
+    if (w <= 1) w = 1;
+    float h;
+    if (sprite_w > 0) {
+        h = std::round(sprite_h * w / sprite_w);
+    } else {
+        h = std::round(22.0f * g);
+        if (h <= 1) h = 1;
+    }
+    return SDL_FPoint{w, h};
+}
+
+void draw_car(SDL_Renderer* renderer, SDL_Texture* sprite, uint32_t body_color, uint32_t trim_color, uint8_t alpha,
+              float x, float y, double heading) {
+    const double g = 1.2 * zoom_factor();
+    if (sprite) {
+        int sw = 0, sh = 0;
+        SDL_QueryTexture(sprite, nullptr, nullptr, &sw, &sh);
+        const SDL_FPoint size = car_sprite_size(sw, sh);
+        const SDL_FRect car{x - size.x / 2, y - size.y / 2, size.x, size.y};
+        const SDL_FRect shadow{car.x + 1, car.y + 2, car.w, car.h};
+        // the art's nose points up, heading 0 points right
+        const double degrees = heading * 180.0 / M_PI + 90.0;
+        SDL_SetTextureColorMod(sprite, 0, 0, 0);
+        SDL_SetTextureAlphaMod(sprite, static_cast<Uint8>((alpha * 110 + 127) / 255));
+        SDL_RenderCopyExF(renderer, sprite, nullptr, &shadow, degrees, nullptr, SDL_FLIP_NONE);
+        SDL_SetTextureColorMod(sprite, 255, 255, 255);
+        SDL_SetTextureAlphaMod(sprite, alpha);
+        SDL_RenderCopyExF(renderer, sprite, nullptr, &car, degrees, nullptr, SDL_FLIP_NONE);
+        SDL_SetTextureAlphaMod(sprite, 255);
+        return;
+    }
+    const double L = 11 * g, W = 5.5 * g;
+    const double fx = std::cos(heading), fy = std::sin(heading);
+    const double px = std::sin(heading), py = -std::cos(heading);
+    auto faded = [alpha](SDL_Color c) {
+        c.a = static_cast<Uint8>((c.a * alpha + 127) / 255);
+        return c;
+    };
+    SDL_Color body = faded(unpack_rgba(body_color));
+    SDL_Color trim = faded(unpack_rgba(trim_color));
+    SDL_Color cabin = body;
+    cabin.r /= 2;
+    cabin.g /= 2;
+    cabin.b /= 2;
+    SDL_Vertex v[12];
+    int idx[18];
+    int n = 0;
+    // front/back distance along f, half widths at the front and back along p
+    auto quad = [&](double front, double back, double half_front, double half_back, SDL_Color c) {
+        const int base = n;
+        auto put = [&](double along, double side) {
+            v[n++] = SDL_Vertex{SDL_FPoint{float(x + along * fx + side * px), float(y + along * fy + side * py)}, c,
+                                SDL_FPoint{0, 0}};
+        };
+        put(front, half_front);
+        put(front, -half_front);
+        put(back, -half_back);
+        put(back, half_back);
+        const int q = base / 4 * 6;
+        const int rel[6] = {0, 1, 2, 0, 2, 3};
+        for (int i = 0; i < 6; ++i) idx[q + i] = base + rel[i];
+    };
+    quad(L, -L, W, W, body);
+    quad(L, 0.2 * L, 0.6 * W, W, trim);
+    quad(0.1 * L, -0.4 * L, 0.55 * W, 0.55 * W, cabin);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer, nullptr, v, 12, idx, 18);
+}
+
+void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, int shown_h, const Track& track,
+                      const Camera& own, const CarPose& own_pose, uint8_t own_alpha, const Camera& other,
+                      const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose) {
+    const ViewRect& vp = own.viewport;
+    const ViewPlacement place = place_view(own, own_pose, track, shown_w, shown_h);
+    const SDL_Rect vp_rect{vp.x, vp.y, vp.w, vp.h};
+    if (place.letterboxed) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer, &vp_rect);
+    }
+    if (shown) {
+        const SDL_Rect src{place.src.x, place.src.y, place.src.w, place.src.h};
+        const SDL_Rect dst{place.dst.x, place.dst.y, place.dst.w, place.dst.h};
+        SDL_RenderCopy(renderer, shown, &src, &dst);
+    }
+    const uint32_t now = now_ticks();
+    const double k = pixels_per_cell();
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    const bool other_visible = other.viewport.w > 0;
+    draw_skid_marks(renderer, own, place.origin_x, place.origin_y, k, vp, now);
+    if (other_visible) draw_skid_marks(renderer, other, place.origin_x, place.origin_y, k, vp, now);
+
+    SDL_RenderSetClipRect(renderer, &vp_rect);
+    auto screen = [&](const CarPose& p, float& sx, float& sy) {
+        sx = static_cast<float>(place.origin_x + k * p.x);
+        sy = static_cast<float>(place.origin_y + k * p.y);
+    };
+    float sx, sy;
+    if (other_visible) {
+        screen(other_pose, sx, sy);
+        draw_car(renderer, other.sprite, other.body_color, other.trim_color, other_alpha, sx, sy, other_pose.heading);
+    }
+    if (ghost_pose) {
+        SDL_Texture* ghost = alt_ghost_sprite && own.ghost_sprite ? own.ghost_sprite : own.sprite;
+        screen(*ghost_pose, sx, sy);
+        draw_car(renderer, ghost, own.body_color, own.trim_color, 128, sx, sy, ghost_pose->heading);
+    }
+    screen(own_pose, sx, sy);
+    draw_car(renderer, own.sprite, own.body_color, own.trim_color, own_alpha, sx, sy, own_pose.heading);
+    SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+void destroy_camera_textures(Camera& camera) {
+    if (camera.sprite) SDL_DestroyTexture(camera.sprite);
+    if (camera.ghost_sprite) SDL_DestroyTexture(camera.ghost_sprite);
+    camera.sprite = nullptr;
+    camera.ghost_sprite = nullptr;
+}

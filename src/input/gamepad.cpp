@@ -83,6 +83,13 @@ bool open_gamepad(Gamepad& pad, const GamepadConfig& config, std::FILE* out, std
     return true;
 }
 
+void open_gamepads(const std::string& conf_path, Gamepad& red, Gamepad& blue) {
+    GamepadConfig red_config, blue_config;
+    if (!read_input_conf(conf_path, red_config, blue_config)) return;
+    open_gamepad(red, red_config);
+    open_gamepad(blue, blue_config);
+}
+
 void update_gamepad(Gamepad& pad) {
     if (pad.joystick) SDL_JoystickUpdate();
 }

@@ -36,6 +36,11 @@ constexpr int32_t GAMEPAD_AXIS_THRESHOLD = 8000;
 // without a section or a device. True when a joystick is now held.
 bool open_gamepad(Gamepad& pad, const GamepadConfig& config, std::FILE* out = stdout, std::FILE* err = stderr);
 
+// The set-up step: reads the bindings from conf_path (normally "input.conf")
+// and opens red and then blue. A missing or unreadable file leaves both
+// unbound and prints nothing.
+void open_gamepads(const std::string& conf_path, Gamepad& red, Gamepad& blue);
+
 // Releases the joystick (if any); the binding fields stay.
 void close_gamepad(Gamepad& pad);
 

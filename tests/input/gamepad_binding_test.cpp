@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "input/gamepad.h"
+#include "test_env.h"
 #include "virtual_pad.h"
 
 namespace {
@@ -84,6 +85,22 @@ TEST_F(OpenGamepad, SuccessLineDescribesTheBinding) {
         EXPECT_EQ(r.err, "");
         EXPECT_NE(pad.joystick, nullptr);
     }
+}
+
+TEST_F(OpenGamepad, SetUpOpensBothPlayersFromTheFile) {
+    attach("Pad A", 2, 4, 1);
+    ASSERT_TRUE(test_env::write_text("input.conf", "[blue]\ndevice = js0\nturn = hat0\n[red]\ndevice = js0\n"));
+    Gamepad red, blue;
+    open_gamepads("input.conf", red, blue);
+    EXPECT_NE(red.joystick, nullptr);
+    EXPECT_NE(blue.joystick, nullptr);
+    EXPECT_EQ(blue.hat, 0);
+
+    Gamepad red2, blue2;
+    red2.device = "js0";
+    open_gamepads("missing.conf", red2, blue2);
+    EXPECT_EQ(red2.joystick, nullptr);
+    EXPECT_EQ(blue2.joystick, nullptr);
 }
 
 class ApplyGamepad : public VirtualPadTest {

@@ -1,0 +1,221 @@
+#include "sim/collisions.h"
+
+#include <cmath>
+
+#include "render/render_settings.h"
+#include "track/surface.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kWallPush = 0.06;
+constexpr double kRestitution = 0.02;
+constexpr double kFriction = 0.3;
+constexpr double kSpinScale = 15.0;
+constexpr double kSpinLimit = 0.25;
+
+struct Vec {
+    double x = 0, y = 0;
+};
+Vec operator+(Vec a, Vec b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator-(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec operator*(Vec a, double k) {
+    return {a.x * k, a.y * k};
+}
+double dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y;
+}
+double length(Vec a) {
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
+
+double clamp(double v, double lo, double hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+double wrap_angle(double a) {
+    if (a > kPi) {
+        while (a > kPi) a -= 2 * kPi;
+    } else {
+        while (a < -kPi) a += 2 * kPi;
+    }
+    return a;
+}
+
+// The cell of a position by truncation; positions far outside never convert.
+bool driveable_at(const Track& track, Vec p) {
+    if (!(p.x > -1.0 && p.x < track.width && p.y > -1.0 && p.y < track.height)) return false;
+    return is_driveable(track, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+}
+
+Vec velocity_of(const CarState& s) {
+    return {s.speed * std::cos(s.vel_dir), s.speed * std::sin(s.vel_dir)};
+}
+
+// New velocity and spin for car X after contact with Y.
+void apply_contact(CarState& x, const CarState& y, Vec v_old, Vec v_new, double hl, double hw) {
+    Vec u{std::cos(x.heading), std::sin(x.heading)};
+    Vec v{-std::sin(x.heading), std::cos(x.heading)};
+    Vec d{y.x - x.x, y.y - x.y};
+    double du = clamp(dot(d, u), -hl, hl);
+    double dv = clamp(dot(d, v), -hw, hw);
+    Vec r = u * du + v * dv;
+    Vec dvel = v_new - v_old;
+    double omega = kSpinScale * (r.x * dvel.y - r.y * dvel.x) / ((hl * hl + hw * hw) / 3);
+    omega = clamp(omega, -kSpinLimit, kSpinLimit);
+    x.heading = wrap_angle(x.heading + omega);
+    double s = length(v_new);
+    x.speed = s;
+    if (s > 1e-9) x.vel_dir = std::atan2(v_new.y, v_new.x);
+    x.drifting = 1;
+}
+
+}  // namespace
+
+void request_bump(AudioEngine& audio, int player, double strength) {
+    if (player < 0 || player > 1) return;
+    CarSoundInput& in = audio.car_in[player];
+    in.bump_volume = static_cast<float>(clamp(strength, 0.2, 1.0));
+    in.bump_count.fetch_add(1);
+}
+
+bool is_off_track(const Car& car, const Track& track) {
+    return !driveable_at(track, {car.state.x, car.state.y});
+}
+
+void wall_response(Car& car, const Track& track, const CarState& saved, int player, AudioEngine& audio) {
+    // Free-space normal: the sum of the offsets to every driveable cell within
+    // radius 8 points away from the wall. The off-track position may lie just
+    // outside the grid; its cell then is the truncated one, as in is_off_track.
+    Vec n;
+    const double px = car.state.x, py = car.state.y;
+    if (std::isfinite(px) && std::isfinite(py) && std::fabs(px) < 1e9 && std::fabs(py) < 1e9) {
+        const int32_t cx = static_cast<int32_t>(px), cy = static_cast<int32_t>(py);
+        for (int32_t dy = -8; dy <= 8; ++dy) {
+            for (int32_t dx = -8; dx <= 8; ++dx) {
+                if ((dx == 0 && dy == 0) || dx * dx + dy * dy > 64) continue;
+                if (is_driveable(track, cx + dx, cy + dy)) {
+                    n.x += dx;
+                    n.y += dy;
+                }
+            }
+        }
+    }
+    const double c = length(n);
+    Vec vel = velocity_of(saved);
+    Vec nh;
+    if (c > 1e-9) {
+        nh = n * (1 / c);
+        double vn = dot(vel, nh);
+        if (vn < 0) vel = vel - nh * (2 * vn);
+    }
+    request_bump(audio, player, saved.speed);
+    const double s = length(vel) * 0.5;
+    const double phi = s > 1e-9 ? std::atan2(vel.y, vel.x) : saved.vel_dir;
+
+    car.state = saved;
+    car.state.drifting = 1;
+    car.state.wall_flag = 0;
+    if (c <= 1e-9) {
+        car.state.speed = s;
+        car.state.vel_dir = phi;
+    } else {
+        Vec w = Vec{std::cos(phi), std::sin(phi)} * s + nh * kWallPush;
+        double wl = length(w);
+        car.state.speed = wl;
+        car.state.vel_dir = wl > 1e-9 ? std::atan2(w.y, w.x) : saved.vel_dir;
+    }
+    car.state.drive = 0.5 * saved.drive;
+}
+
+bool collide_cars(Car& car_a, Car& car_b, int player_a, int player_b, const Track& track, AudioEngine& audio) {
+    CarState& A = car_a.state;
+    CarState& B = car_b.state;
+    const double hl = 13.2 / world_scale, hw = 6.6 / world_scale;
+    const Vec ua{std::cos(A.heading), std::sin(A.heading)}, va{-std::sin(A.heading), std::cos(A.heading)};
+    const Vec ub{std::cos(B.heading), std::sin(B.heading)}, vb{-std::sin(B.heading), std::cos(B.heading)};
+    const Vec d{B.x - A.x, B.y - A.y};
+
+    double gap = 1e30;
+    Vec n;
+    for (const Vec& axis : {ua, va, ub, vb}) {
+        double ra = hl * std::fabs(dot(ua, axis)) + hw * std::fabs(dot(va, axis));
+        double rb = hl * std::fabs(dot(ub, axis)) + hw * std::fabs(dot(vb, axis));
+        double da = dot(d, axis);
+        double overlap = ra + rb - std::fabs(da);
+        if (overlap <= 0) return false;
+        // a later axis wins only when strictly smaller, so ties keep the earlier axis
+        if (overlap < gap) {
+            gap = overlap;
+            n = da >= 0 ? axis : axis * -1.0;
+        }
+    }
+
+    const Vec pa{A.x, A.y}, pb{B.x, B.y};
+    const Vec qa = pa - n * (gap / 2), qb = pb + n * (gap / 2);
+    const bool qa_ok = driveable_at(track, qa), qb_ok = driveable_at(track, qb);
+    bool move_a = false, move_b = false;
+    Vec na = pa, nb = pb;
+    if (qa_ok && qb_ok) {
+        na = qa;
+        nb = qb;
+        move_a = move_b = true;
+    } else if (qa_ok) {
+        Vec full = pa - n * gap;
+        na = driveable_at(track, full) ? full : qa;
+        move_a = true;
+    } else if (qb_ok) {
+        Vec full = pb + n * gap;
+        nb = driveable_at(track, full) ? full : qb;
+        move_b = true;
+    }
+    A.x = na.x;
+    A.y = na.y;
+    B.x = nb.x;
+    B.y = nb.y;
+    const int movable = (move_a ? 1 : 0) + (move_b ? 1 : 0);
+
+    const Vec vel_a = velocity_of(A), vel_b = velocity_of(B);
+    const double w = dot(vel_a - vel_b, n);
+    if (w <= 0) return true;
+
+    Vec new_a = vel_a, new_b = vel_b;
+    bool update_a = false, update_b = false;
+    if (movable > 0) {
+        const double j = movable;
+        const double jn = -(1 + kRestitution) * w / j;
+        if (move_a) new_a = vel_a + n * jn;
+        if (move_b) new_b = vel_b - n * jn;
+        Vec t = (vel_a - vel_b) - n * w;
+        double tl = length(t);
+        if (tl > 1e-9) {
+            Vec th = t * (1 / tl);
+            double limit = kFriction * std::fabs(jn);
+            double jt = clamp(-dot(vel_a - vel_b, th) / j, -limit, limit);
+            if (move_a) new_a = new_a + th * jt;
+            if (move_b) new_b = new_b - th * jt;
+        }
+        update_a = move_a;
+        update_b = move_b;
+    } else {
+        double a_n = dot(vel_a, n), b_n = dot(vel_b, n);
+        if (a_n > 0) {
+            new_a = vel_a - n * a_n;
+            update_a = true;
+        }
+        if (b_n < 0) {
+            new_b = vel_b - n * b_n;
+            update_b = true;
+        }
+        if (!update_a && !update_b) return true;
+    }
+    if (update_a) apply_contact(A, B, vel_a, new_a, hl, hw);
+    if (update_b) apply_contact(B, A, vel_b, new_b, hl, hw);
+    request_bump(audio, player_a, w);
+    request_bump(audio, player_b, w);
+    return true;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace synth {
@@ -354,8 +355,18 @@ std::vector<std::string> tokens(const char* text) {
     if (!text) return out;
     std::istringstream in(text);
     std::string t;
-    while (in >> t)
-        if (t != "|") out.push_back(t);
+    while (in >> t) {
+        if (t == "|") continue;
+        // "c5:4" is c5 held for four steps, ".:4" four steps of rest
+        size_t colon = t.find(':');
+        int count = 1;
+        if (colon != std::string::npos) {
+            count = std::max(1, std::atoi(t.c_str() + colon + 1));
+            t.resize(colon);
+        }
+        out.push_back(t);
+        for (int i = 1; i < count; ++i) out.push_back(t == "." ? "." : "-");
+    }
     return out;
 }
 
@@ -462,6 +473,7 @@ Buffer render_song(const Song& song) {
             if (chords.empty()) return;
             int64_t slot = (s / spb) * per_bar + (per_bar == 2 && (s % spb) >= spb / 2 ? 1 : 0);
             parse_chord(chords[static_cast<size_t>(slot) % chords.size()], root, iv);
+            root = (root + song.transpose % 12 + 12) % 12;
         };
         auto len_of = [&](int64_t from, int steps_held, float gate) {
             int64_t a = tl.sample(base + from), b = tl.sample(base + from + steps_held);
@@ -477,6 +489,7 @@ Buffer render_song(const Song& song) {
                 const std::string& tok = toks[static_cast<size_t>(s) % toks.size()];
                 int note = parse_note(tok);
                 if (note < 0) continue;
+                note += song.transpose;
                 int n = held(toks, static_cast<size_t>(s), static_cast<size_t>(steps - s) + s);
                 render_note(out, tl.sample(base + s), len_of(s, n, n > 1 ? 0.97f : 0.8f), note, accent(s), ins, {},
                             ++seed);

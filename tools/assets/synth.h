@@ -102,7 +102,8 @@ struct Section {
     int bars;
     // Chord symbols, one per bar or "Am/2 F/2"-style half bars separated by spaces.
     const char* chords;
-    // Written-out notes, one token per step: "c5", "f#4", "bb3", "-" holds, "." rests, "|" ignored.
+    // Written-out notes, one token per step: "c5", "f#4", "bb3", "-" holds, "." rests, "|" ignored;
+    // "c5:4" is a note of four steps and ".:4" a rest of four. A short line repeats.
     // An empty string repeats nothing; the melody is silent.
     const char* melody;
     const char* counter;  // second voice, same notation (may be empty)
@@ -125,6 +126,7 @@ struct Song {
     Instrument lead, counter, bass, arp, pad;
     float lead_gain, counter_gain, bass_gain, arp_gain, pad_gain, drum_gain;
     double echo_s;  // lead echo delay, 0 = none
+    int transpose;  // semitones applied to every note and chord
     std::vector<Section> sections;
     std::vector<int> order;  // indices into sections; the file loops back to the first
 };

@@ -1,0 +1,49 @@
+// Cost of one computer-driver decision, and how fast the headless runner plays
+// a 3-lap race between two computer cars.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "race/race_runner.h"
+#include "sim/ai_driver.h"
+#include "track/track_loader.h"
+
+namespace {
+
+// A decision at full look-ahead (450 cells) on the oval's top straight, the
+// other car close ahead so the chase ray is cast too.
+void BM_DriveAiDecision(benchmark::State& state) {
+    Track track = make_default_track();
+    Car car, other;
+    car.state.x = 40.5;
+    car.state.y = 20.5;
+    car.state.heading = std::atan2(0.0, -1.0);
+    car.state.speed = 0.5;
+    other.state.x = 30.5;
+    other.state.y = 21.5;
+    for (auto _ : state) {
+        Controls c = drive_ai(car, other, track);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_DriveAiDecision)->Unit(benchmark::kMicrosecond);
+
+// Game seconds simulated per wall second for a 3-lap race of two computer
+// cars in arcade mode, on the built-in oval and on a shipped track.
+void run_races(benchmark::State& state, const Track& track) {
+    RaceSetup setup;
+    double game_s = 0;
+    for (auto _ : state) {
+        RaceResult r = run_race(track, setup);
+        game_s += static_cast<double>(r.steps) / 100.0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["game_s_per_wall_s"] = benchmark::Counter(game_s, benchmark::Counter::kIsRate);
+}
+
+void BM_RaceRunnerOval(benchmark::State& state) {
+    run_races(state, make_default_track());
+}
+BENCHMARK(BM_RaceRunnerOval)->Unit(benchmark::kMillisecond);
+
+}  // namespace

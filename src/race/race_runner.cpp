@@ -1,0 +1,196 @@
+#include "race/race_runner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/clock.h"
+#include "audio/audio_engine.h"
+#include "race/race_end.h"
+#include "race/race_session.h"
+#include "race/substep.h"
+#include "render/render_settings.h"
+#include "sim/ai_driver.h"
+#include "sim/car_physics.h"
+#include "sim/collisions.h"
+
+namespace {
+
+// run_substep and the race-end rules read the wall clock; during a headless
+// race it is this counter, advanced by one frame length per frame. Starts
+// above 0 because a finish time of 0 reads as "still racing".
+uint32_t g_fake_ticks = 0;
+uint32_t fake_ticks() {
+    return g_fake_ticks;
+}
+
+// The world scale the game picks when it loads the track, for a renderer
+// whose textures go up to `max_texture` pixels a side.
+int32_t scale_for_track(const Track& track, int32_t max_texture) {
+    int32_t a = std::max(1, max_texture / std::max(1, track.width));
+    int32_t b = std::max(1, max_texture / std::max(1, track.height));
+    int32_t cap = std::min(track.width, track.height) <= 320 ? 18 : 2;
+    return std::max(1, std::min({a, b, cap}) - 1);
+}
+
+struct RunnerCar {
+    Car* car;
+    const RaceDriver* driver;
+    CarRaceResult* result;
+    double anchor_x = 0, anchor_y = 0;
+    uint64_t anchor_step = 0;
+};
+
+// Substep bookkeeping the race rules do not keep: the list of lap times, the
+// wall hits and the finishing order.
+void after_substep(RunnerCar& rc, bool hit_wall, int32_t& finishers) {
+    if (hit_wall) ++rc.result->wall_hits;
+    while (static_cast<int32_t>(rc.result->lap_ms.size()) < rc.car->laps)
+        rc.result->lap_ms.push_back(rc.car->last_lap_ms);
+    if (rc.car->finish_ticks != 0 && rc.result->place == 0) rc.result->place = ++finishers;
+}
+
+// A car that has not left a small circle for a long time is stuck (against
+// a wall, or turning on the spot). Checked once per step.
+void watch_for_stuck(RunnerCar& rc, uint64_t step, const RaceSetup& setup) {
+    const CarState& s = rc.car->state;
+    if (std::hypot(s.x - rc.anchor_x, s.y - rc.anchor_y) > setup.stuck_radius) {
+        rc.anchor_x = s.x;
+        rc.anchor_y = s.y;
+        rc.anchor_step = step;
+        return;
+    }
+    if (rc.car->finish_ticks == 0 && static_cast<double>(step - rc.anchor_step) * 10 >= setup.stuck_seconds * 1000)
+        rc.result->stuck = true;
+}
+
+}  // namespace
+
+RaceDriver computer_driver() {
+    return [](const Car& self, const Car& other, const Track& track) { return drive_ai(self, other, track); };
+}
+
+uint64_t default_step_limit(const Track& track, int32_t laps) {
+    // A lap is about progress_max cells long; allow an average of 1/8 cell per
+    // 10 ms step (a car at full drive covers about 3), plus the out-of-time
+    // window and some slack.
+    const uint64_t per_lap = std::max<uint64_t>(6000, 8 * static_cast<uint64_t>(std::max(0, track.progress_max) + 2));
+    return per_lap * static_cast<uint64_t>(std::max(1, laps)) + 3000;
+}
+
+RaceResult run_race(const Track& track, const RaceSetup& setup) {
+    RaceResult out;
+    const int32_t saved_scale = world_scale, saved_zoom = zoom_level;
+    world_scale = setup.world_scale > 0 ? setup.world_scale : scale_for_track(track, 4096);
+    zoom_level = 0;
+    g_fake_ticks = 1000;
+    set_tick_source(fake_ticks);
+
+    const uint32_t frame_ms = std::max<uint32_t>(1, setup.frame_ms);
+    const uint64_t max_steps = setup.max_steps ? setup.max_steps : default_step_limit(track, setup.laps);
+    const RaceDriver ai = computer_driver();
+
+    Car red, blue;
+    red.player = 1;
+    blue.player = 2;
+    reset_for_race(red, track, -1, now_ticks());
+    reset_for_race(blue, track, +1, now_ticks());
+    uint64_t sim_clock_ms = 0;
+    for (Car* c : {&red, &blue}) {
+        c->finish_ms = 0;
+        c->lap_start_ms = c->race_start_ms = static_cast<double>(sim_clock_ms);
+    }
+
+    RaceSession race;
+    race.start_ticks = now_ticks();
+    race.laps = std::max(1, setup.laps);
+    AudioEngine audio;  // collects bump and beep requests; no device behind it
+
+    SubstepContext ctx;
+    ctx.substeps = substeps_per_step();
+    ctx.arcade = setup.arcade;
+    ctx.track = &track;
+    ctx.race = &race;
+    ctx.audio = &audio;
+
+    RunnerCar cars[2] = {{&red, setup.red ? &setup.red : &ai, &out.car[0]},
+                         {&blue, setup.blue ? &setup.blue : &ai, &out.car[1]}};
+    for (RunnerCar& rc : cars) {
+        rc.anchor_x = rc.car->state.x;
+        rc.anchor_y = rc.car->state.y;
+    }
+    int32_t finishers = 0;
+    uint32_t accumulator = 0;
+
+    while (out.steps < max_steps && !(red.finish_ticks != 0 && blue.finish_ticks != 0)) {
+        g_fake_ticks += frame_ms;
+        accumulator += frame_ms;
+        const uint32_t t = now_ticks();
+
+        if (apply_out_of_time(race, red, blue, sim_clock_ms, t) > 0)
+            for (RunnerCar& rc : cars)
+                if (rc.car->finish_ticks != 0 && rc.result->place == 0) {
+                    rc.result->out_of_time = true;
+                    rc.result->place = ++finishers;
+                }
+
+        // Controls once per frame, as the frame writes them.
+        for (RunnerCar& rc : cars) {
+            Car& other = rc.car == &red ? blue : red;
+            rc.car->controls = race.race_over ? Controls{} : (*rc.driver)(*rc.car, other, track);
+            if (rc.car->finish_ticks != 0 && rc.car->fade_alpha == 0) rc.car->controls = Controls{};
+        }
+
+        uint32_t a = std::min<uint32_t>(accumulator, 200);
+        while (a >= 10 && out.steps < max_steps) {
+            a -= 10;
+            accumulator = a;
+            red.prev_state = red.state;
+            blue.prev_state = blue.state;
+            ctx.sim_clock_ms = sim_clock_ms;
+            if (setup.arcade) {
+                bool stopped[2] = {false, false};
+                for (int32_t i = 0; i < ctx.substeps; ++i) {
+                    for (int k = 0; k < 2; ++k) {
+                        if (stopped[k]) continue;
+                        stopped[k] = run_substep(*cars[k].car, i, ctx);
+                        after_substep(cars[k], stopped[k], finishers);
+                    }
+                    collide_cars(red, blue, 0, 1, track, audio);
+                }
+            } else {
+                for (RunnerCar& rc : cars)
+                    for (int32_t i = 0; i < ctx.substeps; ++i) {
+                        bool hit = run_substep(*rc.car, i, ctx);
+                        after_substep(rc, hit, finishers);
+                        if (hit) break;
+                    }
+            }
+            sim_clock_ms += 10;
+            ++out.steps;
+            for (RunnerCar& rc : cars) watch_for_stuck(rc, out.steps, setup);
+        }
+        accumulator = a;
+
+        // Fades decide when a finished car's controls go dead; then game over.
+        const uint32_t t2 = now_ticks();
+        for (RunnerCar& rc : cars) {
+            if (rc.car->finish_ticks == 0) continue;
+            uint32_t d = t2 - rc.car->finish_ticks;
+            rc.car->fade_alpha = d <= 999 ? static_cast<uint8_t>(std::lround(255.0 * (1 - d / 1000.0))) : 0;
+        }
+        if (race_over_due(race, red, blue, t2)) end_race(race, t2);
+    }
+
+    for (RunnerCar& rc : cars) {
+        rc.result->laps = rc.car->laps;
+        rc.result->finished = rc.car->finish_ticks != 0;
+        if (rc.result->finished) rc.result->race_ms = rc.car->finish_ms - rc.car->race_start_ms;
+    }
+    out.winner = race.winner;
+    out.both_finished = out.car[0].finished && out.car[1].finished;
+
+    set_tick_source(nullptr);
+    world_scale = saved_scale;
+    zoom_level = saved_zoom;
+    return out;
+}

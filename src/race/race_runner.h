@@ -1,0 +1,55 @@
+// Plays a whole race without a window or a wall clock, through the same
+// functions the frame uses: controls once per frame, 10 ms physics steps of
+// per-car substeps (interleaved with car contact in arcade mode), the race
+// rules and the out-of-time rule. Wall-clock time is faked from the frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "sim/car.h"
+#include "track/track.h"
+
+// Decides a car's controls once per frame; `self` is the car it drives.
+using RaceDriver = std::function<Controls(const Car& self, const Car& other, const Track& track)>;
+
+// The computer driver (drive_ai), the default for both cars.
+RaceDriver computer_driver();
+
+struct RaceSetup {
+    int32_t laps = 3;           // at least 1
+    bool arcade = true;         // cars bump into each other
+    RaceDriver red, blue;       // empty: the computer drives
+    uint64_t max_steps = 0;     // 0: a limit from the track size (see race_runner.cpp)
+    uint32_t frame_ms = 10;     // wall-clock length of one frame, >= 1
+    int32_t world_scale = 0;    // 0: what the game picks for the track with 4096-pixel textures
+    double stuck_seconds = 15;  // a car that stays within stuck_radius cells this long is stuck
+    double stuck_radius = 4;
+};
+
+struct CarRaceResult {
+    int32_t laps = 0;              // laps completed
+    std::vector<uint32_t> lap_ms;  // time of every completed lap, in order
+    bool finished = false;         // crossed the line at the end of its race, or ran out of time
+    bool out_of_time = false;      // finished by the 20 s rule after the winner
+    double race_ms = 0;            // race time at the finish (simulation clock)
+    int32_t place = 0;             // 1 or 2 in finishing order; 0 when not finished
+    int32_t wall_hits = 0;         // substeps that ended at a wall
+    bool stuck = false;
+};
+
+struct RaceResult {
+    CarRaceResult car[2];  // red, blue
+    int32_t winner = 0;    // player number of the first finisher, 0 none
+    uint64_t steps = 0;    // physics steps played
+    bool both_finished = false;
+};
+
+// The step limit used when the setup gives none.
+uint64_t default_step_limit(const Track& track, int32_t laps);
+
+// The program-wide world scale is set for the race (as a track load in the
+// game does) and restored afterwards. Nothing is recorded or written in
+// arcade mode; outside it no car has a name, so no file is written either.
+RaceResult run_race(const Track& track, const RaceSetup& setup);

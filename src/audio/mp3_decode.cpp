@@ -23,6 +23,8 @@ std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
     mpg123_format_none(mh);
     mpg123_format(mh, rate, MPG123_MONO, MPG123_ENC_SIGNED_16);
     mpg123_param2(mh, MPG123_FORCE_RATE, rate, 0);
+    // The library's own diagnostics would add lines beside ours.
+    mpg123_param2(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
 
     if (mpg123_open(mh, path.c_str()) != MPG123_OK) {
         std::fprintf(stderr, "mpg123_open(%s) failed: %s\n", path.c_str(), mpg123_strerror(mh));

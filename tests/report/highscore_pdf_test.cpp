@@ -251,6 +251,63 @@ TEST_F(HighscorePdf, ReportReplacesItsOutputAtomically) {
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// The object bodies of a serialized file, in order.
+std::vector<std::string> object_bodies(const std::string& file) {
+    std::vector<std::string> bodies;
+    size_t pos = 15;
+    for (int n = 1;; ++n) {
+        std::string head = std::to_string(n) + " 0 obj\n";
+        if (file.compare(pos, head.size(), head) != 0) break;
+        size_t end = file.find("\nendobj\n", pos + head.size());
+        if (end == std::string::npos) break;
+        bodies.push_back(file.substr(pos + head.size(), end - pos - head.size()));
+        pos = end + 8;
+    }
+    return bodies;
+}
+
+TEST(ReportLayout, PageContentIsWrittenByteForByte) {
+    std::vector<ReportEntry> entries(2);
+    entries[0].title = "Oval";
+    entries[0].best_seconds = 31.25;
+    entries[0].jpeg = {'J', 'P', 'E', 'G', 'D', 'A', 'T', 'A'};
+    entries[0].width = 400;
+    entries[0].height = 300;
+    entries[1].title = "Track 2";
+    entries[1].best_seconds = 5;
+    std::string file = build_report_pdf("A(b)", entries, "2024-01-02");
+    EXPECT_EQ(entries[0].image_object, 5);
+    EXPECT_EQ(entries[1].image_object, 0);
+
+    const std::string content =
+        "BT /F2 20.00 Tf 151.90 792.00 Td (A\\(b\\) \x97 Dustlap High Scores) Tj ET\n"
+        "BT /F1 10.00 Tf 232.50 776.00 Td (best lap times  2024-01-02) Tj ET\n"
+        "0.8 0.8 0.8 RG 0.7 w 40.00 566.00 245.50 202.00 re S\n"
+        "BT /F2 13.00 Tf 148.19 748.00 Td (Oval) Tj ET\n"
+        "q 200.00 0 0 150.00 62.75 588.00 cm /Im5 Do Q\n"
+        "BT /F1 13.00 Tf 136.75 573.00 Td (31.250 s) Tj ET\n"
+        "0.8 0.8 0.8 RG 0.7 w 309.50 566.00 245.50 202.00 re S\n"
+        "BT /F2 13.00 Tf 406.77 748.00 Td (Track 2) Tj ET\n"
+        "BT /F1 11.00 Tf 399.25 665.00 Td (\\(no preview\\)) Tj ET\n"
+        "BT /F1 13.00 Tf 409.50 575.00 Td (5.000 s) Tj ET\n";
+    const std::vector<std::string> want = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [ 7 0 R ] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        "<< /Type /XObject /Subtype /Image /Width 400 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Filter /DCTDecode /Length 8 >>\nstream\nJPEGDATA\nendstream",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> "
+        "/XObject << /Im5 5 0 R >> >> /Contents 6 0 R >>",
+    };
+    EXPECT_EQ(file.substr(0, 15), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    std::vector<std::string> got = object_bodies(file);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "object " << i + 1;
+    expect_xref_matches_objects(file);
+}
+
 TEST(ReportSlots, FirstQualifyingTrackFileFillsEachSlot) {
     clear_world();
     for (const char* f :

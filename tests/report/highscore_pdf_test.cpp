@@ -8,6 +8,7 @@
 #include <ctime>
 #include <regex>
 
+#include "race/trace_files.h"
 #include "report_test_util.h"
 
 namespace {
@@ -187,8 +188,10 @@ TEST_F(HighscorePdf, GhostLineIsDrawnOnTheRoad) {
     // Cells are 20 x 13.3 pixels in this picture, so mixing up the two axes' scales shows.
     const int pic_w = 400, pic_h = 200;
     add_ring_track('3', "ring", pic_w, pic_h);
-    add_ghost("Zed.ring.trace", ring_lap());
-    ASSERT_TRUE(write_store("[Zed]\n3: 28.500 Zed.ring.trace\n"));
+    // The ghost as the race writes it.
+    const std::string ghost = ghost_file_name("Zed", "tracks/3_ring.trk");
+    ASSERT_TRUE(write_trace(data_path(ghost), ring_lap(), 10));
+    ASSERT_EQ(record_lap("Zed", 3, ghost, 28.5), 2);
     Outcome o = report("Zed", "one.pdf");
     ASSERT_TRUE(o.ok) << o.err;
     EXPECT_EQ(o.out, "Wrote one.pdf (1 track) for \"Zed\"\n");

@@ -1,5 +1,5 @@
 // Plays computer-driven races without a window and prints what happened:
-//   race_runner [-laps=N] [-max-steps=N] [-frame-ms=N] [-no-arcade] [TRACK.trk | oval]...
+//   race_runner [-laps=N] [-max-steps=N] [-frame-ms=N] [-trace=STEPS] [-no-arcade] [TRACK.trk | oval]...
 // Without a track it races every .trk file in ./tracks and the built-in oval.
 #include "race/race_runner.h"
 
@@ -50,6 +50,18 @@ int main(int argc, char** argv) {
             setup.max_steps = static_cast<uint64_t>(v);
         } else if (std::strncmp(a, "-frame-ms=", 10) == 0 && parse_number(a + 10, 1, 200, v)) {
             setup.frame_ms = static_cast<uint32_t>(v);
+        } else if (std::strncmp(a, "-trace=", 7) == 0 && parse_number(a + 7, 1, 1000000, v)) {
+            // Both cars' states every N steps, to see where a driver goes wrong.
+            const uint64_t every = static_cast<uint64_t>(v);
+            setup.on_step = [every](uint64_t step, const Car& red, const Car& blue) {
+                if (step % every != 0) return;
+                std::printf("step %llu", static_cast<unsigned long long>(step));
+                for (const Car* c : {&red, &blue})
+                    std::printf("  P%d x %.2f y %.2f speed %.3f heading %.2f drive %.3f%s", c->player, c->state.x,
+                                c->state.y, c->state.speed, c->state.heading, c->state.drive,
+                                c->state.drifting ? " drift" : "");
+                std::printf("\n");
+            };
         } else if (std::strcmp(a, "-no-arcade") == 0) {
             setup.arcade = false;
         } else if (a[0] == '-') {

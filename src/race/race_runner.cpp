@@ -168,6 +168,7 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
             sim_clock_ms += 10;
             ++out.steps;
             for (RunnerCar& rc : cars) watch_for_stuck(rc, out.steps, setup);
+            if (setup.on_step) setup.on_step(out.steps, red, blue);
         }
         accumulator = a;
 

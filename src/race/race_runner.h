@@ -26,6 +26,8 @@ struct RaceSetup {
     int32_t world_scale = 0;    // 0: what the game picks for the track with 4096-pixel textures
     double stuck_seconds = 15;  // a car that stays within stuck_radius cells this long is stuck
     double stuck_radius = 4;
+    // Called after every physics step (for traces and tools); may be empty.
+    std::function<void(uint64_t step, const Car& red, const Car& blue)> on_step;
 };
 
 struct CarRaceResult {

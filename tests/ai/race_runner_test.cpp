@@ -1,0 +1,124 @@
+#include "race/race_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "render/render_settings.h"
+#include "test_env.h"
+#include "track/track_loader.h"
+
+namespace {
+
+std::vector<std::string> shipped_tracks() {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(test_env::game_dir() + "/tracks", ec))
+        if (e.path().extension() == ".trk") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void expect_raced(const std::string& name, const RaceResult& r, int32_t laps) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(r.both_finished);
+    for (int k = 0; k < 2; ++k) {
+        const CarRaceResult& c = r.car[k];
+        SCOPED_TRACE(k == 0 ? "red" : "blue");
+        EXPECT_FALSE(c.stuck);
+        EXPECT_FALSE(c.out_of_time);
+        EXPECT_EQ(c.laps, laps);
+        EXPECT_EQ(c.lap_ms.size(), static_cast<size_t>(c.laps));
+        for (uint32_t ms : c.lap_ms) EXPECT_GT(ms, 0u);
+    }
+    // The winner is first in the finishing order, and no later than the other.
+    const int w = r.winner - 1;
+    ASSERT_TRUE(w == 0 || w == 1);
+    EXPECT_EQ(r.car[w].place, 1);
+    EXPECT_EQ(r.car[1 - w].place, 2);
+    EXPECT_LE(r.car[w].race_ms, r.car[1 - w].race_ms);
+}
+
+TEST(RaceRunner, EveryShippedTrackIsRaceableByTheComputer) {
+    const std::vector<std::string> paths = shipped_tracks();
+    EXPECT_EQ(paths.size(), 9u) << "the game ships nine tracks";
+    for (const std::string& path : paths) {
+        Track track;
+        ASSERT_TRUE(load_track(path, track)) << path;
+        expect_raced(path, run_race(track, RaceSetup{}), 3);
+    }
+    expect_raced("built-in oval", run_race(make_default_track(), RaceSetup{}), 3);
+}
+
+Controls parked(const Car&, const Car&, const Track&) {
+    return Controls{};
+}
+
+TEST(RaceRunner, AParkedCarIsStuckAndRunsOutOfTimeAfterTheWinner) {
+    Track oval = make_default_track();
+    RaceSetup setup;
+    setup.blue = parked;
+    // The computer rams the parked car while chasing it and the walls bounce
+    // it about for a while; it comes to rest well before the 20 s run out.
+    setup.stuck_seconds = 5;
+    RaceResult r = run_race(oval, setup);
+    ASSERT_TRUE(r.car[0].finished);
+    EXPECT_EQ(r.winner, 1);
+    EXPECT_EQ(r.car[0].laps, 3);
+    EXPECT_FALSE(r.car[0].stuck);
+
+    const CarRaceResult& blue = r.car[1];
+    EXPECT_TRUE(blue.finished);
+    EXPECT_TRUE(blue.out_of_time);
+    EXPECT_TRUE(blue.stuck);
+    EXPECT_EQ(blue.laps, 0);
+    EXPECT_EQ(blue.place, 2);
+    // Ended by the 20 s rule, counted in wall-clock frames of 10 ms: 2001
+    // frames after the frame in which the winner finished.
+    EXPECT_NEAR(blue.race_ms - r.car[0].race_ms, 20000, 20);
+}
+
+TEST(RaceRunner, StopsAtTheStepLimitWhenNobodyFinishes) {
+    Track oval = make_default_track();
+    RaceSetup setup;
+    setup.red = setup.blue = parked;
+    setup.max_steps = 2000;
+    RaceResult r = run_race(oval, setup);
+    EXPECT_EQ(r.steps, 2000u);
+    EXPECT_FALSE(r.both_finished);
+    EXPECT_EQ(r.winner, 0);
+    for (const CarRaceResult& c : r.car) {
+        EXPECT_FALSE(c.finished);
+        EXPECT_TRUE(c.stuck);
+        EXPECT_EQ(c.place, 0);
+        EXPECT_EQ(c.wall_hits, 0);
+    }
+}
+
+TEST(RaceRunner, IsRepeatableAndRestoresTheWorldScale) {
+    Track oval = make_default_track();
+    world_scale = 5;
+    RaceResult a = run_race(oval, RaceSetup{});
+    RaceResult b = run_race(oval, RaceSetup{});
+    EXPECT_EQ(world_scale, 5);
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.car[0].lap_ms, b.car[0].lap_ms);
+    EXPECT_EQ(a.car[1].lap_ms, b.car[1].lap_ms);
+
+    // Decisions once per frame: frames of two steps play another race.
+    RaceSetup long_frames;
+    long_frames.frame_ms = 20;
+    RaceResult c = run_race(oval, long_frames);
+    EXPECT_NE(c.car[0].lap_ms, a.car[0].lap_ms);
+}
+
+TEST(RaceRunner, WithoutArcadeContactTheCarsAlsoGetRound) {
+    RaceSetup setup;
+    setup.arcade = false;
+    expect_raced("no contact", run_race(make_default_track(), setup), 3);
+}
+
+}  // namespace

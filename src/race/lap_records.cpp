@@ -1,5 +1,6 @@
 #include "race/lap_records.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -41,18 +42,31 @@ std::string lap_records_path() {
     return data_path("best_lap_times.txt");
 }
 
-bool load_lap_records(const std::string& path, LapRecords& records) {
+namespace {
+
+enum class ReadResult { ok, missing, failed };
+
+ReadResult read_store(const std::string& path, LapRecords& records) {
     records.clear();
     std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
+    if (!f) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     char line[kLinePiece];
     std::string section;
     bool in_section = false;
     while (std::fgets(line, sizeof line, f)) parse_line(line, section, in_section, records);
+    bool read_error = std::ferror(f) != 0;
     std::fclose(f);
-    // A header whose section got no valid entry still names a player; keep it
-    // (it costs nothing and round-trips the file).
-    return true;
+    if (read_error) {
+        records.clear();
+        return ReadResult::failed;
+    }
+    return ReadResult::ok;
+}
+
+}  // namespace
+
+bool load_lap_records(const std::string& path, LapRecords& records) {
+    return read_store(path, records) == ReadResult::ok;
 }
 
 std::string format_lap_records(const LapRecords& records) {
@@ -96,7 +110,9 @@ bool save(const LapRecords& records) {
 int record_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds) {
     if (name.empty() || slot <= 0) return 0;
     LapRecords records;
-    load(records);
+    // A store that exists but cannot be read is answered as empty, but never
+    // overwritten: that would throw every other record away.
+    bool writable = read_store(lap_records_path(), records) != ReadResult::failed;
     auto own = records.find(name);
     if (own != records.end()) {
         auto it = own->second.find(slot);
@@ -112,7 +128,10 @@ int record_lap(const std::string& name, int32_t slot, const std::string& trace, 
         }
     }
     records[name][slot] = LapEntry{seconds, trace};
-    save(records);
+    if (writable)
+        save(records);
+    else
+        std::fputs("could not write best_lap_times.txt\n", stderr);
     return result;
 }
 

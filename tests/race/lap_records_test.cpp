@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "race/atomic_file.h"
@@ -35,6 +36,12 @@ TEST_F(LapRecordsTest, WritesTheDocumentedLayoutAndReadsItBack) {
     EXPECT_EQ(back["Rasmo"][1].trace, "Rasmo.oval.trace");
     EXPECT_EQ(back["Rasmo"][4].trace, "");
     EXPECT_EQ(back["Tovan"][1].trace, "Tovan.oval.trace");
+}
+
+TEST_F(LapRecordsTest, LivesInThePerUserFolder) {
+    EXPECT_EQ(data_dir(), std::string(std::getenv("XDG_DATA_HOME")) + "/Dustlap/");
+    EXPECT_EQ(lap_records_path(), data_dir() + "best_lap_times.txt");
+    EXPECT_EQ(&data_dir(), &data_dir());  // asked once, kept
 }
 
 TEST_F(LapRecordsTest, MissingFileReadsEmpty) {
@@ -229,6 +236,23 @@ TEST_F(LapRecordsTest, AtomicReplaceFailsIntoAMissingFolder) {
     ASSERT_TRUE(test_env::write_text(ok, "old"));
     ASSERT_TRUE(replace_file_atomic(ok, "new!", 4));
     EXPECT_EQ(test_env::read_text(ok), "new!");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LapRecordsTest, AStoreThatCannotBeReadIsNeverOverwritten) {
+    // A folder in the file's place opens but fails to read, like a bad disk.
+    std::filesystem::create_directory(lap_records_path());
+    std::filesystem::create_directory(lap_records_path() + "/keep");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(record_lap("Rasmo", 1, "", 10.0), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "could not write best_lap_times.txt\n");
+    EXPECT_TRUE(std::filesystem::is_directory(lap_records_path() + "/keep"));
+    LapRecords r;
+    EXPECT_FALSE(load(r));
+    EXPECT_FALSE(track_records().file_read);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 struct FontChoice {
     const char* game_name;  // under art/fonts/
     const char* system_path;
-    const char* licence;    // the package's copyright file
+    const char* licence;  // the package's copyright file
 };
 
 // heavy geometric sans: HUD labels, notices, "WINNER!"

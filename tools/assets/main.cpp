@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -50,8 +50,7 @@ bool copy_file_if_changed(const std::string& from, const std::string& to) {
         return true;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        std::fprintf(stderr, "cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "cannot copy %s to %s: %s\n", from.c_str(), to.c_str(), ec.message().c_str());
         return false;
     }
     return true;
@@ -91,8 +90,7 @@ int main(int argc, char** argv) {
         if (!ensure_dir(ctx.game_dir + sub)) return 1;
 
     std::vector<AssetJob> list = jobs();
-    std::stable_sort(list.begin(), list.end(),
-                     [](const AssetJob& a, const AssetJob& b) { return a.order < b.order; });
+    std::stable_sort(list.begin(), list.end(), [](const AssetJob& a, const AssetJob& b) { return a.order < b.order; });
     int failed = 0;
     for (const AssetJob& job : list) {
         if (argc > 3 &&

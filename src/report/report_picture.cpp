@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "report/memory_stream.h"
 
@@ -27,6 +29,13 @@ uint32_t le32(const unsigned char* p) {
 // would be undefined.
 bool usable_coordinate(double v) {
     return std::isfinite(v) && std::fabs(v) <= FLT_MAX;
+}
+
+// Reading a FIFO or a device named like one of our files would block the
+// report forever; only plain files (or links to them) are opened.
+bool is_regular_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 uint8_t blend(uint8_t old, uint8_t colour, double c) {
@@ -73,6 +82,7 @@ void stamp_segment(RgbaImage& img, double px, double py, double cx, double cy, d
 
 std::vector<GhostPoint> read_ghost_points(const std::string& path) {
     std::vector<GhostPoint> points;
+    if (!is_regular_file(path)) return points;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return points;
     unsigned char header[TRACE_HEADER_BYTES];
@@ -107,6 +117,7 @@ std::vector<GhostPoint> read_ghost_points(const std::string& path) {
 }
 
 bool read_track_size(const std::string& path, int& width, int& height) {
+    if (!is_regular_file(path)) return false;
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return false;
     int w = 0, h = 0;
@@ -199,6 +210,7 @@ void draw_ghost_line(RgbaImage& img, const std::vector<GhostPoint>& points, int 
 }
 
 bool load_rgba_picture(const std::string& path, RgbaImage& out) {
+    if (!is_regular_file(path)) return false;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) return false;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);

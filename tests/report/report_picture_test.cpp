@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -149,6 +150,12 @@ TEST(ReportPicture, GhostPointsFromTraceFiles) {
         }
     }
     EXPECT_TRUE(read_ghost_points("missing.trace").empty());
+    // A FIFO would block a reader forever; a folder reads as nothing.
+    std::remove("fifo.trace");
+    ASSERT_EQ(mkfifo("fifo.trace", 0600), 0);
+    EXPECT_TRUE(read_ghost_points("fifo.trace").empty());
+    std::filesystem::create_directory("folder.trace");
+    EXPECT_TRUE(read_ghost_points("folder.trace").empty());
     ASSERT_TRUE(test_env::write_text("short_header.trace", std::string("\x0a\0\0\0\x05\0", 6)));
     EXPECT_TRUE(read_ghost_points("short_header.trace").empty());
 }

@@ -12,6 +12,7 @@
 #include "race/lap_records.h"
 #include "report/pdf_writer.h"
 #include "report/report_picture.h"
+#include "track/track_slots.h"
 
 namespace fs = std::filesystem;
 
@@ -72,24 +73,16 @@ struct ImageCodecs {
 
 }  // namespace
 
-ReportSlots scan_report_slots(const std::string& folder) {
+ReportSlots scan_report_slots() {
+    const TrackCatalog catalog = scan_track_slots();
     ReportSlots slots;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path& path = it->path();
-        std::string file = path.filename().string();
-        std::error_code type_ec;
-        if (!it->is_regular_file(type_ec) || file.size() <= 2 || file[0] < '1' || file[0] > '9' || file[1] != '_' ||
-            path.extension() != ".trk")
-            continue;
-        ReportSlot& slot = slots[static_cast<size_t>(file[0] - '0')];
-        if (!slot.track_path.empty()) continue;
-        slot.track_path = path.string();
-        fs::path picture = path;
+    for (size_t d = 1; d < slots.size(); ++d) {
+        if (catalog[d].empty()) continue;
+        slots[d].track_path = catalog[d];
+        fs::path picture = catalog[d];
         picture.replace_extension(".png");
-        std::error_code exists_ec;
-        if (fs::exists(picture, exists_ec)) slot.picture_path = picture.string();
+        std::error_code ec;
+        if (fs::exists(picture, ec)) slots[d].picture_path = picture.string();
     }
     return slots;
 }
@@ -162,7 +155,7 @@ bool write_highscore_pdf(const std::string& name, const std::string& path) {
         return false;
     }
 
-    const ReportSlots slots = scan_report_slots("tracks");
+    const ReportSlots slots = scan_report_slots();
     std::vector<ReportEntry> entries;
     for (const auto& [number, record] : player->second) {
         if (number < 1 || number > 9) continue;

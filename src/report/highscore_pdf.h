@@ -25,9 +25,9 @@ struct ReportSlot {
 // Indexed by the slot digit; only 1-9 are ever filled.
 using ReportSlots = std::array<ReportSlot, 10>;
 
-// Scans `folder` (normally "tracks") once, in directory order; the first
-// "N_*.trk" file for a digit fills its slot.
-ReportSlots scan_report_slots(const std::string& folder);
+// The track slots of the "tracks" folder, each with its sibling picture when
+// that exists.
+ReportSlots scan_report_slots();
 
 // The heading of a slot's entry: "Track N" without a track file, else the
 // file's stem without its "N_" prefix and with '_' shown as spaces.

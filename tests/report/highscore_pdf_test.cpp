@@ -319,7 +319,7 @@ TEST(ReportSlots, FirstQualifyingTrackFileFillsEachSlot) {
         ASSERT_TRUE(test_env::write_text(f, "5 5\n"));
     fs::create_directory("tracks/8_folder.trk");
     fs::create_symlink("3_plain.trk", "tracks/9_link.trk");
-    ReportSlots slots = scan_report_slots("tracks");
+    ReportSlots slots = scan_report_slots();
     EXPECT_EQ(slots[2].track_path, "tracks/2_hills.trk");
     EXPECT_EQ(slots[2].picture_path, "tracks/2_hills.png");
     EXPECT_EQ(slots[3].track_path, "tracks/3_plain.trk");
@@ -327,7 +327,6 @@ TEST(ReportSlots, FirstQualifyingTrackFileFillsEachSlot) {
     EXPECT_EQ(slots[6].track_path, "tracks/6_.trk");
     EXPECT_EQ(slots[9].track_path, "tracks/9_link.trk");
     for (int empty : {0, 1, 4, 5, 7, 8}) EXPECT_EQ(slots[empty].track_path, "") << empty;
-    EXPECT_EQ(scan_report_slots("no_such_folder")[1].track_path, "");
 
     struct Case {
         const char* path;

@@ -1,0 +1,245 @@
+// Replay test: recorded per-step controls for both cars, played through the
+// race rules on a shipped track, must print exactly the expected events, lap
+// times and end state. Set DUSTLAP_REGENERATE_REPLAY=1 to rewrite the expected
+// file on purpose (=controls also re-records the controls from the computer
+// driver); never to make a failing run pass.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/clock.h"
+#include "audio/audio_engine.h"
+#include "audio/finish_cues.h"
+#include "race/data_path.h"
+#include "race/lap_records.h"
+#include "race/race_end.h"
+#include "race/substep.h"
+#include "race_test_util.h"
+#include "render/render_settings.h"
+#include "sim/ai_driver.h"
+#include "sim/car_physics.h"
+#include "test_env.h"
+#include "track/track_loader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t g_ticks = 1;
+uint32_t fake_ticks() {
+    return g_ticks;
+}
+
+struct StepControls {
+    Controls red, blue;
+};
+
+std::string bits(const Controls& c) {
+    return {char('0' + c.accelerate), char('0' + c.handbrake), char('0' + c.left), char('0' + c.right)};
+}
+
+bool parse_bits(const std::string& s, Controls& c) {
+    if (s.size() != 4 || s.find_first_not_of("01") != std::string::npos) return false;
+    c.accelerate = s[0] - '0';
+    c.handbrake = s[1] - '0';
+    c.left = s[2] - '0';
+    c.right = s[3] - '0';
+    return true;
+}
+
+// One line per run of equal steps: "<steps> <red AHLR> <blue AHLR>".
+std::string format_controls(const std::vector<StepControls>& steps) {
+    std::ostringstream out;
+    out << "# steps red blue (accelerate handbrake left right)\n";
+    for (size_t i = 0; i < steps.size();) {
+        size_t j = i;
+        while (j < steps.size() && bits(steps[j].red) == bits(steps[i].red) &&
+               bits(steps[j].blue) == bits(steps[i].blue))
+            ++j;
+        out << (j - i) << ' ' << bits(steps[i].red) << ' ' << bits(steps[i].blue) << '\n';
+        i = j;
+    }
+    return out.str();
+}
+
+bool parse_controls(const std::string& text, std::vector<StepControls>& steps) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        size_t count = 0;
+        std::string r, b;
+        StepControls s;
+        if (!(fields >> count >> r >> b) || !parse_bits(r, s.red) || !parse_bits(b, s.blue)) return false;
+        steps.insert(steps.end(), count, s);
+    }
+    return true;
+}
+
+std::string shipped_track(int slot) {
+    std::string prefix = std::to_string(slot) + "_";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(test_env::game_dir() + "/tracks", ec)) {
+        std::string name = e.path().filename();
+        if (name.rfind(prefix, 0) == 0 && e.path().extension() == ".trk") return "tracks/" + name;
+    }
+    return {};
+}
+
+struct Replay {
+    Track track;
+    std::string track_path;
+    int32_t slot = 0;
+    int32_t race_laps = 2;
+};
+
+// Plays the race as the frame does (no countdown, one step per frame, 10 ms
+// of wall clock per step). With `record`, the computer driver decides and its
+// controls are appended to `steps`.
+std::string play(const Replay& replay, std::vector<StepControls>& steps, bool record) {
+    AudioEngine audio;
+    FinishCues cues;
+    RaceSession race;
+    race.laps = replay.race_laps;
+    race.no_countdown = 1;
+    Car red, blue;
+    red.player = 1;
+    blue.player = 2;
+    red.name = "Red Rider";
+    blue.name = "Blue";
+    g_ticks = 1000;
+    uint64_t clock = 0;
+    reset_for_race(red, replay.track, -1, g_ticks);
+    reset_for_race(blue, replay.track, +1, g_ticks);
+    for (Car* c : {&red, &blue}) c->lap_start_ms = c->race_start_ms = 0;
+
+    SubstepContext ctx;
+    ctx.substeps = substeps_per_step();
+    ctx.track_slot = replay.slot;
+    ctx.track_path = replay.track_path;
+    ctx.track = &replay.track;
+    ctx.race = &race;
+    ctx.audio = &audio;
+    ctx.finish_cues = &cues;
+
+    testing::internal::CaptureStdout();
+    uint64_t over_at = 0;
+    for (size_t i = 0; record ? i < 40000 : i < steps.size(); ++i) {
+        if (record) {
+            if (race.race_over && !over_at) over_at = i;
+            if (over_at && i >= over_at + 100) break;  // a second of game over
+            steps.push_back({drive_ai(red, blue, replay.track), drive_ai(blue, red, replay.track)});
+        }
+        red.controls = steps[i].red;
+        blue.controls = steps[i].blue;
+        if (race.race_over) red.controls = blue.controls = Controls{};
+        red.prev_state = red.state;
+        blue.prev_state = blue.state;
+        ctx.sim_clock_ms = clock;
+        for (Car* car : {&red, &blue})
+            for (int32_t s = 0; s < ctx.substeps; ++s)
+                if (run_substep(*car, s, ctx)) break;
+        clock += 10;
+        g_ticks += 10;
+        apply_out_of_time(race, red, blue, clock, g_ticks);
+        if (race_over_due(race, red, blue, g_ticks)) {
+            end_race(race, g_ticks);
+            std::printf("race over at step %zu\n", i);
+        }
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+
+    char line[256];
+    for (const Car* c : {&red, &blue}) {
+        std::snprintf(line, sizeof line, "P%d laps %d best %u last %u finish_ms %.3f at %.6f %.6f ghost %zu\n",
+                      c->player, c->laps, c->best_lap_ms, c->last_lap_ms, c->finish_ms, c->state.x, c->state.y,
+                      c->ghost.size());
+        out += line;
+    }
+    std::snprintf(line, sizeof line, "winner %d over %d steps %zu beeps %d cues %d\n", race.winner, race.race_over,
+                  steps.size(), audio.beep_count.load(), cues.active);
+    out += line;
+    out += "--- best_lap_times.txt\n" + test_env::read_text(lap_records_path());
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(data_dir()))
+        files.push_back(e.path().filename().string() + " " + std::to_string(fs::file_size(e.path())));
+    std::sort(files.begin(), files.end());
+    out += "--- data folder\n";
+    for (const std::string& f : files) out += f + "\n";
+    return out;
+}
+
+class ReplayTest : public race_test::DataDirTest {
+  protected:
+    void SetUp() override {
+        race_test::DataDirTest::SetUp();
+        set_tick_source(fake_ticks);
+        saved_scale_ = world_scale;
+        world_scale = 8;  // the start grid's spacing depends on it
+    }
+    void TearDown() override {
+        world_scale = saved_scale_;
+        set_tick_source(nullptr);
+    }
+    int32_t saved_scale_ = 0;
+};
+
+// Plays fixtures/race/replay_<name>.controls and compares with .expected.
+void check_replay(const std::string& name, const Replay& replay) {
+    const std::string base = test_env::fixture("race/replay_" + name);
+    const char* regen = std::getenv("DUSTLAP_REGENERATE_REPLAY");
+    bool record = regen && std::string(regen) == "controls";
+    std::vector<StepControls> steps;
+    if (!record) {
+        ASSERT_TRUE(parse_controls(test_env::read_text(base + ".controls"), steps)) << base;
+        ASSERT_FALSE(steps.empty()) << base << ".controls";
+    }
+    std::string out = play(replay, steps, record);
+    if (regen) {
+        if (record) {
+            ASSERT_TRUE(test_env::write_text(base + ".controls", format_controls(steps)));
+        }
+        ASSERT_TRUE(test_env::write_text(base + ".expected", out));
+        GTEST_SKIP() << "regenerated " << base << ".expected";
+    }
+    EXPECT_EQ(out, test_env::read_text(base + ".expected"));
+}
+
+// The built-in oval has no slot: laps are timed, nothing is stored.
+TEST_F(ReplayTest, RecordedRaceOnTheBuiltInOval) {
+    Replay replay;
+    replay.track = make_default_track();
+    check_replay("oval", replay);
+}
+
+// A shipped track in slot 1: records and ghost files are written as well.
+TEST_F(ReplayTest, RecordedRaceOnTheFirstShippedTrack) {
+    Replay replay;
+    replay.slot = 1;
+    replay.track_path = shipped_track(1);
+    if (replay.track_path.empty()) GTEST_SKIP() << "no shipped track in slot 1 (build the assets target)";
+    if (!std::getenv("DUSTLAP_REGENERATE_REPLAY") && !fs::exists(test_env::fixture("race/replay_slot1.expected")))
+        GTEST_SKIP() << "no recorded replay for " << replay.track_path;
+    ASSERT_TRUE(load_track(test_env::game_dir() + "/" + replay.track_path, replay.track));
+    check_replay("slot1", replay);
+}
+
+TEST(ReplayControls, RoundTripTheRunLengthFormat) {
+    std::vector<StepControls> steps(5);
+    steps[2].red.accelerate = 1;
+    steps[3].blue.right = 1;
+    steps[4].blue.right = 1;
+    std::string text = format_controls(steps);
+    EXPECT_EQ(text, "# steps red blue (accelerate handbrake left right)\n2 0000 0000\n1 1000 0000\n2 0000 0001\n");
+    std::vector<StepControls> back;
+    ASSERT_TRUE(parse_controls(text, back));
+    EXPECT_EQ(format_controls(back), text);
+    EXPECT_FALSE(parse_controls("3 1000 12\n", back));
+}
+
+}  // namespace

@@ -2,10 +2,61 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "app/clock.h"
 #include "audio/audio_engine.h"
+#include "audio/music.h"
+#include "input/gamepad.h"
+#include "race/ghosts.h"
+#include "race/lap_clock.h"
+#include "race/race_end.h"
+#include "race/substep.h"
+#include "render/hud.h"
+#include "render/render_settings.h"
+#include "render/view.h"
+#include "render/world.h"
+#include "sim/ai_driver.h"
+#include "sim/collisions.h"
+#include "sim/keyboard_controls.h"
+
+namespace {
+
+struct BeepSpec {
+    uint32_t at_ms;
+    float freq, duration, volume;
+};
+const BeepSpec kCountdownBeeps[4] = {
+    {0, 660, 0.18f, 0.55f}, {1000, 660, 0.18f, 0.55f}, {2000, 660, 0.18f, 0.55f}, {3000, 990, 0.9f, 0.75f}};
+
+constexpr uint32_t kCarFadeMs = 1000;
+
+CarPose interpolated_pose(const Car& car, double alpha) {
+    const CarState& p = car.prev_state;
+    const CarState& s = car.state;
+    CarPose pose;
+    pose.x = p.x + (s.x - p.x) * alpha;
+    pose.y = p.y + (s.y - p.y) * alpha;
+    pose.speed = s.speed;
+    pose.heading = p.heading + wrap_heading_delta(s.heading - p.heading) * alpha;
+    return pose;
+}
+
+void clear_controls(Car& car) { car.controls = Controls{}; }
+
+}  // namespace
+
+double smooth_fps(double fps, uint32_t elapsed_ms) {
+    if (elapsed_ms == 0) return fps;
+    double r = 1000.0 / elapsed_ms;
+    return fps <= 0 ? r : 0.9 * fps + 0.1 * r;
+}
+
+double wrap_heading_delta(double d) {
+    while (d > M_PI) d -= 2 * M_PI;
+    while (d < -M_PI) d += 2 * M_PI;
+    return d;
+}
 
 GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& audio_, FontSet& fonts_,
                    bool fast, bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen,
@@ -26,16 +77,11 @@ GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& au
       fullscreen(fullscreen_),
       phys_scale(fonts_.scale > 0 ? fonts_.scale : 1.0) {}
 
-double smooth_fps(double fps, uint32_t elapsed_ms) {
-    if (elapsed_ms == 0) return fps;
-    double r = 1000.0 / elapsed_ms;
-    return fps <= 0 ? r : 0.9 * fps + 0.1 * r;
-}
-
-void GameLoop::initial_setup() {
-    // Time spent setting up is not simulated.
-    step_accumulator_ms = 0;
-    last_frame_ticks = now_ticks();
+GameLoop::~GameLoop() {
+    if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
+    if (raster_texture.texture) SDL_DestroyTexture(raster_texture.texture);
+    destroy_camera_textures(blue.camera);
+    destroy_camera_textures(red.camera);
 }
 
 void GameLoop::run() {
@@ -47,42 +93,23 @@ void GameLoop::run() {
     SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
-void GameLoop::set_notice(const std::string& text) {
-    notice.text = text;
-    notice.until = now_ticks() + 1000;
-}
-
-void GameLoop::poll_events() {
-    std::memset(keys_pressed, 0, sizeof keys_pressed);
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-        if (ev.type == SDL_QUIT) {
-            running = false;
-            continue;
-        }
-        if (ev.type != SDL_KEYDOWN) continue;
-        SDL_Scancode s = ev.key.keysym.scancode;
-        if (s >= 0 && s < 512) keys_pressed[s] = 1;
-        switch (s) {
-            case SDL_SCANCODE_F8:
-                show_fps = !show_fps;
-                break;
-            case SDL_SCANCODE_F9:
-                vsync = !vsync;
-                SDL_RenderSetVSync(renderer, vsync ? 1 : 0);
-                std::printf("vsync: %s\n", vsync ? "on" : "off");
-                std::fflush(stdout);
-                status_notice.text = vsync ? "VSYNC on" : "VSYNC off";
-                status_notice.until = now_ticks() + 2000;
-                break;
-            default:
-                break;
-        }
-    }
+SubstepContext GameLoop::substep_context() {
+    SubstepContext ctx;
+    ctx.sim_clock_ms = sim_clock_ms;
+    ctx.substeps = substeps_per_step();
+    ctx.countdown_running = countdown.active;
+    ctx.arcade = arcade;
+    ctx.track_slot = track_slot;
+    ctx.track_path = track_path;
+    ctx.track = &track;
+    ctx.race = &race_state;
+    ctx.audio = &audio;
+    ctx.finish_cues = &finish_cues;
+    return ctx;
 }
 
 void GameLoop::frame() {
-    // 1. Timing: unsigned arithmetic survives the 49-day wrap of the tick counter.
+    // 1. Timing; unsigned arithmetic survives the wrap of the tick counter.
     uint32_t now0 = now_ticks();
     uint32_t elapsed = now0 - last_frame_ticks;
     last_frame_ticks = now0;
@@ -92,22 +119,191 @@ void GameLoop::frame() {
     poll_events();
     uint32_t t = now_ticks();
 
+    // Countdown: slow frames may owe several beeps; each overwrites the last request.
+    if (countdown.active) {
+        uint32_t e = t - countdown.start_ticks;
+        while (countdown.next_beep <= 3 && e >= kCountdownBeeps[countdown.next_beep].at_ms) {
+            const BeepSpec& b = kCountdownBeeps[countdown.next_beep];
+            request_beep(audio, b.freq, b.duration, b.volume);
+            if (countdown.next_beep == 3) {
+                countdown.active = false;
+                for (Car* car : {&red, &blue}) {
+                    car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
+                    car->recording.clear();
+                }
+                music_start_ticks = t + 300;
+                countdown.next_beep = 4;
+                break;
+            }
+            ++countdown.next_beep;
+        }
+    }
+
+    if (music_start_ticks != 0 && t >= music_start_ticks) {
+        music_active = true;
+        if (music_enabled) {
+            audio.music_fade = 0.0015f;
+            audio.music_playing = 1;
+        } else {
+            audio.music_playing = 0;
+        }
+        music_start_ticks = 0;
+    }
+
+    apply_out_of_time(race_state, red, blue, sim_clock_ms, t);
+
+    // Controls: keyboard, then gamepads, then the computer drivers.
+    const uint8_t* held = keyboard_override ? keyboard_override : SDL_GetKeyboardState(nullptr);
+    if (race_state.race_over) {
+        clear_controls(red);
+        clear_controls(blue);
+    } else {
+        map_keyboard(red, held, keys_pressed, kRedKeys);
+        map_keyboard(blue, held, keys_pressed, kBlueKeys);
+        update_gamepad(red_pad);
+        update_gamepad(blue_pad);
+        apply_gamepad(red_pad, red.controls, red.swap_steer_reversing, red.state.drive < 0);
+        apply_gamepad(blue_pad, blue.controls, blue.swap_steer_reversing, blue.state.drive < 0);
+        if (red_ai) red.controls = drive_ai(red, blue, track);
+        if (blue_ai) blue.controls = drive_ai(blue, red, track);
+    }
+    if (countdown.active) {
+        for (Car* car : {&red, &blue}) {
+            clear_controls(*car);
+            car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
+        }
+    }
+    for (Car* car : {&red, &blue}) {
+        if (car->awaiting_flying_start) car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
+        if (car->finish_ticks != 0 && car->fade_alpha == 0) clear_controls(*car);
+    }
+
     // Fixed steps: at most 200 ms of wall-clock time per frame, the rest is dropped.
+    const int n = substeps_per_step();
+    SubstepContext ctx = substep_context();
     uint32_t a = step_accumulator_ms > kMaxFrameSimMs ? kMaxFrameSimMs : step_accumulator_ms;
     int steps = 0;
     while (a >= kStepMs) {
         a -= kStepMs;
         step_accumulator_ms = a;
+        red.prev_state = red.state;
+        blue.prev_state = blue.state;
+        ctx.sim_clock_ms = sim_clock_ms;
+        if (!arcade) {
+            for (Car* car : {&red, &blue})
+                for (int i = 0; i < n; ++i)
+                    if (run_substep(*car, i, ctx)) break;
+        } else {
+            // Car contact runs for every substep index, even once both cars hit a wall.
+            bool red_hit = false, blue_hit = false;
+            for (int i = 0; i < n; ++i) {
+                if (!red_hit) red_hit = run_substep(red, i, ctx);
+                if (!blue_hit) blue_hit = run_substep(blue, i, ctx);
+                collide_cars(red, blue, 0, 1, track, audio);
+            }
+        }
+        if (red.finish_ticks == 0) red.camera.record_trail(red.state, t);
+        if (blue.finish_ticks == 0) blue.camera.record_trail(blue.state, t);
         sim_clock_ms += kStepMs;
         ++steps;
     }
     last_frame_steps = steps;
+
+    uint32_t t2 = now_ticks();
     double alpha = step_accumulator_ms / static_cast<double>(kStepMs);
     if (alpha > 1) alpha = 1;
     last_alpha = alpha;
 
+    CarPose red_pose = interpolated_pose(red, alpha);
+    CarPose blue_pose = interpolated_pose(blue, alpha);
+
+    double k = pixels_per_cell();
+    double dt = elapsed * 0.001;
+    for (Car* car : {&red, &blue}) {
+        const ViewRect& vp = car->camera.viewport;
+        double vw = k > 0 ? vp.w / k : 0, vh = k > 0 ? vp.h / k : 0;
+        car->camera.follow(car == &red ? red_pose : blue_pose, track, dt, vw, vh);
+    }
+
+    for (int p = 0; p < 2; ++p) {
+        Car& car = p == 0 ? red : blue;
+        double c = 1;
+        if (car.finish_ticks != 0) {
+            uint32_t d = t2 - car.finish_ticks;
+            if (d <= kCarFadeMs - 1) {
+                c = 1 - d / 1000.0;
+                car.fade_alpha = static_cast<uint8_t>(std::lround(255 * c));
+            } else {
+                c = 0;
+                car.fade_alpha = 0;
+            }
+        }
+        bool hidden = (view_mode == ViewMode::p1_solo && p == 1) || (view_mode == ViewMode::p2_solo && p == 0);
+        audio.car_in[p].volume = hidden ? 0.0f : static_cast<float>(c);
+    }
+
+    if (race_over_due(race_state, red, blue, t2)) {
+        end_race(race_state, t2);
+        finish_cues.fade_out(t2, 400);
+        play_game_over_music();
+    }
+    finish_cues.update(audio, t2);
+
+    for (int p = 0; p < 2; ++p) {
+        const Car& car = p == 0 ? red : blue;
+        CarSoundInput& in = audio.car_in[p];
+        in.drive = static_cast<float>(car.state.drive);
+        in.drifting = car.state.drifting;
+        in.accelerating = car.controls.accelerate;
+        in.rumble = car.rumble;
+    }
+
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+
+    std::optional<CarPose> red_ghost, blue_ghost;
+    if (ghost_playback) {
+        red_ghost = ghost_pose(red, sim_clock_ms, kStepMs, alpha);
+        blue_ghost = ghost_pose(blue, sim_clock_ms, kStepMs, alpha);
+    }
+
+    bool paused = countdown.active;
+    int32_t red_lap = lap_clock_ms(red, paused, sim_clock_ms), red_total = race_clock_ms(red, paused, sim_clock_ms);
+    int32_t blue_lap = lap_clock_ms(blue, paused, sim_clock_ms),
+            blue_total = race_clock_ms(blue, paused, sim_clock_ms);
+
+    double u = 0;
+    int banner_alpha = 255;
+    if (race_state.race_over) {
+        u = (t2 - race_state.race_over_ticks) / 2000.0;
+        if (u > 1) {
+            u = 1;
+            banner_alpha = 0;
+        } else {
+            banner_alpha = static_cast<int>(std::lround((1 - u) * 255));
+        }
+    }
+
+    for (int p = 0; p < 2; ++p) {
+        if ((p == 0 && view_mode == ViewMode::p2_solo) || (p == 1 && view_mode == ViewMode::p1_solo)) continue;
+        Car& me = p == 0 ? red : blue;
+        Car& other = p == 0 ? blue : red;
+        const CarPose& my_pose = p == 0 ? red_pose : blue_pose;
+        const CarPose& other_pose = p == 0 ? blue_pose : red_pose;
+        const std::optional<CarPose>& ghost = p == 0 ? red_ghost : blue_ghost;
+        draw_player_view(renderer, shown_texture.texture, shown_texture.width, shown_texture.height, track,
+                         me.camera, my_pose, me.fade_alpha, other.camera, other_pose, other.fade_alpha,
+                         ghost ? &*ghost : nullptr);
+        const ViewRect& vp = me.camera.viewport;
+        draw_lap_band(renderer, vp, me.camera, me, race_state.laps, static_cast<uint32_t>(p == 0 ? red_lap : blue_lap),
+                      static_cast<uint32_t>(p == 0 ? red_total : blue_total), fonts, ghost_playback);
+        draw_lap_popup(renderer, vp, me, fonts, t2);
+        draw_last_lap(renderer, vp, me, fonts, t2);
+        if (banner_alpha != 0 && race_state.winner == me.player)
+            draw_winner(renderer, vp, fonts, static_cast<uint8_t>(banner_alpha));
+    }
+    if (view_mode == ViewMode::split) draw_divider(renderer, 1280, 720);
+    if (race_state.race_over) draw_game_over(renderer, 1280, 720, fonts, u);
 
     if (fade_in_ticks != 0) {
         uint32_t d = t - fade_in_ticks;
@@ -131,42 +327,4 @@ void GameLoop::frame() {
         draw_status_text(fonts.mono14, status_notice.text, 8, h + 36, SDL_Color{240, 80, 70, 255});
 
     SDL_RenderPresent(renderer);
-}
-
-void GameLoop::draw_notice(const std::string& text, uint32_t now) {
-    TTF_Font* font = fonts.sans40 ? fonts.sans40 : fonts.mono20;
-    if (!font || text.empty()) return;
-    double f = (notice.until - now) / 200.0;
-    if (f > 1) f = 1;
-    SDL_Surface* surf = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 220, 110, 255});
-    if (!surf) return;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
-    int w = static_cast<int>(std::lround(surf->w / phys_scale));
-    int h = static_cast<int>(std::lround(surf->h / phys_scale));
-    SDL_FreeSurface(surf);
-    if (!tex) return;
-    int x = 640 - w / 2;
-    int y = 216 - h / 2;
-    SDL_Rect shadow{x + 3, y + 3, w, h};
-    SDL_SetTextureColorMod(tex, 0, 0, 0);
-    SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(170 * f));
-    SDL_RenderCopy(renderer, tex, nullptr, &shadow);
-    SDL_Rect dst{x, y, w, h};
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(255 * f));
-    SDL_RenderCopy(renderer, tex, nullptr, &dst);
-    SDL_DestroyTexture(tex);
-}
-
-void GameLoop::draw_status_text(TTF_Font* font, const std::string& text, int x, int y, SDL_Color colour) {
-    if (!font || text.empty()) return;
-    SDL_Surface* surf = TTF_RenderUTF8_Blended(font, text.c_str(), colour);
-    if (!surf) return;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
-    SDL_Rect dst{x, y, static_cast<int>(std::lround(surf->w / phys_scale)),
-                 static_cast<int>(std::lround(surf->h / phys_scale))};
-    SDL_FreeSurface(surf);
-    if (!tex) return;
-    SDL_RenderCopy(renderer, tex, nullptr, &dst);
-    SDL_DestroyTexture(tex);
 }

@@ -1,12 +1,21 @@
-// The running game: owns the race and runs the frame.
+// The running game: owns the track, the race, both cars and their textures,
+// and runs the frame.
 #pragma once
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "audio/finish_cues.h"
+#include "input/gamepad.h"
+#include "race/race_session.h"
+#include "race/substep.h"
+#include "render/camera.h"
 #include "render/font_set.h"
+#include "sim/car.h"
+#include "track/track.h"
 
 struct AudioEngine;
 
@@ -16,62 +25,122 @@ struct TimedText {
     uint32_t until = 0;
 };
 
+// A texture with the size it was made at.
+struct SizedTexture {
+    SDL_Texture* texture = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The start countdown: beeps at 0, 1000, 2000 ms and GO at 3000 ms.
+struct Countdown {
+    uint32_t start_ticks = 0;
+    int32_t next_beep = 0;
+    bool active = false;
+};
+
 // Physics step length and the most wall-clock time one frame may simulate.
 constexpr uint32_t kStepMs = 10;
 constexpr uint32_t kMaxFrameSimMs = 200;
 constexpr uint32_t kFadeInMs = 600;
+constexpr float kDefaultMusicVolume = 0.3f;
 
 struct GameLoop {
     GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, FontSet& fonts, bool fast,
              bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen, int32_t start_slot,
              int32_t start_laps, bool fullscreen);
+    ~GameLoop();
     GameLoop(const GameLoop&) = delete;
     GameLoop& operator=(const GameLoop&) = delete;
 
     void run();
     void frame();
-    void initial_setup();
-    void poll_events();
 
+    // Game flow.
+    void initial_setup();
+    void go_to_menu();
+    bool load_track_into_game(const std::string& path);
+    void reset_cars();
+    void start_race(bool wipe_ghosts, bool keep_music);
+    void restart_race(bool wipe_ghosts, bool keep_music);
+    void start_countdown();
+
+    // In-race keys.
+    void poll_events();
+    void handle_race_key(SDL_Scancode s);
+    void handle_slot_key(int32_t digit);
+    void end_race_now();
+    void resume_music();
+    void play_game_over_music();
+    void play_next_song();
+    void set_music_volume(float volume);
+
+    // Overlays.
     void draw_notice(const std::string& text, uint32_t now);
     void draw_status_text(TTF_Font* font, const std::string& text, int x, int y, SDL_Color colour);
     void set_notice(const std::string& text);
+    SubstepContext substep_context();
+    void update_viewports();
 
     SDL_Window* window;
     SDL_Renderer* renderer;
     AudioEngine& audio;
     FontSet& fonts;
-
+    Track track;
+    RaceSession race_state;
+    Car red;
+    Car blue;
+    Countdown countdown;
+    FinishCues finish_cues;
+    SizedTexture raster_texture;
+    SizedTexture image_texture;
+    bool show_image = false;
+    SizedTexture shown_texture;
+    std::string track_path;
+    int32_t track_slot = 0;
+    std::array<std::string, 10> slot_paths;
     bool arcade;
     bool red_ai;
     bool blue_ai;
+    bool ghost_playback = false;
     bool running = true;
+    bool menu_started = false;
     bool opt_fast;
     bool opt_arcade;
     bool opt_menu;
     bool opt_help_screen;
     int32_t start_slot;
     int32_t start_laps;
+    ViewMode view_mode = ViewMode::split;
     bool fullscreen;
-
     uint32_t step_accumulator_ms = 0;
     uint64_t sim_clock_ms = 0;
     uint32_t last_frame_ticks = 0;
     uint32_t fade_in_ticks = 0;
-
+    float music_volume = kDefaultMusicVolume;
+    bool music_active = false;
+    bool music_enabled = true;
+    bool effects_enabled = true;
+    uint32_t music_start_ticks = 0;
+    int32_t song_index = -1;
     bool vsync = true;
     bool show_fps = false;
     double fps = 0;
     TimedText status_notice;
     TimedText notice;
     double phys_scale;
+    Gamepad red_pad;
+    Gamepad blue_pad;
     uint8_t keys_pressed[512] = {};
 
-    // Steps run by the last frame, and its interpolation fraction (for tests
-    // and the benchmarks; the frame itself derives them).
+    // The keyboard state the frame reads; null means SDL's. Tests hold keys here.
+    const uint8_t* keyboard_override = nullptr;
+    // Steps run by the last frame and its interpolation fraction (tests, benchmarks).
     int last_frame_steps = 0;
     double last_alpha = 0;
 };
 
 // Frame-rate smoothing: the first measurement is taken as it is.
 double smooth_fps(double fps, uint32_t elapsed_ms);
+// Heading change brought into (-pi, pi], for interpolating across the wrap.
+double wrap_heading_delta(double d);

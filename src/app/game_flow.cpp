@@ -1,0 +1,249 @@
+// What happens between frames: the first set-up, loading tracks into the
+// running game, and race (re)starts.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include <SDL_image.h>
+
+#include "app/clock.h"
+#include "app/game_loop.h"
+#include "audio/audio_engine.h"
+#include "audio/finish_cues.h"
+#include "audio/music.h"
+#include "input/gamepad.h"
+#include "race/flying_start.h"
+#include "race/ghosts.h"
+#include "render/ghost_sprite.h"
+#include "render/render_settings.h"
+#include "render/sprite.h"
+#include "render/view.h"
+#include "render/world.h"
+#include "sim/car_physics.h"
+#include "track/track_loader.h"
+#include "track/track_slots.h"
+
+namespace {
+
+constexpr uint32_t kRedBody = 220 | 70 << 8 | 70 << 16 | 255u << 24;
+constexpr uint32_t kRedTrim = 255 | 200 << 8 | 80 << 16 | 255u << 24;
+constexpr uint32_t kBlueBody = 80 | 130 << 8 | 230 << 16 | 255u << 24;
+constexpr uint32_t kBlueTrim = 200 | 230 << 8 | 255 << 16 | 255u << 24;
+
+float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+// The picture beside a track file: the same path with ".png" as extension.
+std::string image_path_for(const std::string& track_path) {
+    std::filesystem::path p(track_path);
+    p.replace_extension(".png");
+    return p.string();
+}
+
+}  // namespace
+
+bool GameLoop::load_track_into_game(const std::string& path) {
+    Track loaded;
+    if (!load_track(path, loaded)) return false;
+    Track previous = std::move(track);
+    track = std::move(loaded);
+    world_scale = world_scale_for_track(renderer, track);
+    zoom_level = 0;
+
+    if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
+    image_texture = SizedTexture{};
+    if (SDL_Texture* img = IMG_LoadTexture(renderer, image_path_for(path).c_str())) {
+        image_texture.texture = img;
+        SDL_QueryTexture(img, nullptr, nullptr, &image_texture.width, &image_texture.height);
+        SDL_SetTextureScaleMode(img, SDL_ScaleModeLinear);
+    }
+
+    int w = 0, h = 0;
+    SDL_Texture* raster = build_raster_texture_retrying(renderer, track, &w, &h);
+    if (!raster) {
+        if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
+        image_texture = SizedTexture{};
+        track = std::move(previous);
+        show_image = false;
+        shown_texture = raster_texture;
+        return false;
+    }
+    if (raster_texture.texture) SDL_DestroyTexture(raster_texture.texture);
+    raster_texture = SizedTexture{raster, w, h};
+    show_image = image_texture.texture != nullptr;
+    shown_texture = show_image ? image_texture : raster_texture;
+    track_path = path;
+    track_slot = 0;
+    for (int d = 1; d <= 9; ++d)
+        if (slot_paths[d] == path) {
+            track_slot = d;
+            break;
+        }
+    return true;
+}
+
+void GameLoop::reset_cars() {
+    uint32_t now = now_ticks();
+    reset_for_race(red, track, -1, now);
+    reset_for_race(blue, track, +1, now);
+    for (Car* car : {&red, &blue}) {
+        car->finish_ms = 0;
+        car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
+    }
+    load_best_ever_ghosts(red, blue, track_slot);
+    if (race_state.flying_start) {
+        place_for_flying_start(red, blue, track);
+        for (Car* car : {&red, &blue}) {
+            car->prev_state = car->state;
+            car->goal_prev_x = car->state.x;
+            car->goal_prev_y = car->state.y;
+            car->goal_prev_valid = 1;
+            car->awaiting_flying_start = 1;
+        }
+    }
+}
+
+void GameLoop::resume_music() {
+    if (music_active && music_enabled) {
+        audio.music_fade = 0.0015f;
+        audio.music_playing = 1;
+    } else {
+        audio.music_playing = 0;
+    }
+}
+
+void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
+    race_state.start_ticks = now_ticks();
+    if (wipe_ghosts) {
+        for (Car* car : {&red, &blue}) {
+            car->ghost.clear();
+            car->ghost_lap_ms = 0;
+            car->best_lap_ms = 0;
+        }
+    }
+    race_state.first_finish_ticks = 0;
+    race_state.winner = 0;
+    race_state.race_over = 0;
+    race_state.race_over_ticks = 0;
+    finish_cues.stop(audio);
+    audio.in_race = 1;
+    audio.car_in[0].volume = audio.car_in[1].volume = 1.0f;
+    audio.music_volume = clamp01(music_volume);
+    if (!keep_music) {
+        resume_music();
+        play_music(audio, pick_next_song(song_index));
+        if (race_state.no_countdown) {
+            audio.music_fade = 0.0015f;
+            audio.music_playing = 1;
+        }
+    }
+}
+
+void GameLoop::start_countdown() {
+    countdown.start_ticks = now_ticks();
+    countdown.next_beep = 0;
+    countdown.active = true;
+}
+
+void GameLoop::restart_race(bool wipe_ghosts, bool keep_music) {
+    finish_cues.stop(audio);
+    start_race(wipe_ghosts, keep_music);
+    if (!race_state.no_countdown) start_countdown();
+    race_state.race_over = 0;
+    race_state.race_over_ticks = 0;
+    reset_cars();
+}
+
+void GameLoop::update_viewports() {
+    red.camera.viewport = viewport_for(view_mode, 1);
+    blue.camera.viewport = viewport_for(view_mode, 2);
+}
+
+void GameLoop::initial_setup() {
+    TrackCatalog catalog = scan_track_slots();
+    for (size_t d = 0; d <= 9; ++d) slot_paths[d] = catalog[d];
+
+    bool loaded = start_slot != 0 && !slot_paths[start_slot].empty() && load_track_into_game(slot_paths[start_slot]);
+    if (!loaded) {
+        if (start_slot != 0) std::fprintf(stderr, "track %d not found, picking default\n", start_slot);
+        for (int d = 1; d <= 9 && !loaded; ++d)
+            if (!slot_paths[d].empty()) loaded = load_track_into_game(slot_paths[d]);
+    }
+    if (!loaded) {
+        track = make_default_track();
+        world_scale = world_scale_for_track(renderer, track);
+        zoom_level = 0;
+        if (raster_texture.texture) SDL_DestroyTexture(raster_texture.texture);
+        int w = 0, h = 0;
+        SDL_Texture* raster = build_raster_texture(renderer, track, &w, &h);
+        raster_texture = SizedTexture{raster, w, h};
+        shown_texture = raster_texture;
+        show_image = false;
+    }
+
+    red.player = 1;
+    blue.player = 2;
+    red.camera.body_color = kRedBody;
+    red.camera.trim_color = kRedTrim;
+    blue.camera.body_color = kBlueBody;
+    blue.camera.trim_color = kBlueTrim;
+    struct Art {
+        Car* car;
+        const char* file;
+        const char* label;
+        uint32_t outline;
+    } art[] = {{&red, "art/red4.png", "red2", RED_GHOST_OUTLINE}, {&blue, "art/blue4.png", "blue2", BLUE_GHOST_OUTLINE}};
+    for (const Art& a : art) {
+        SDL_Texture* sprite = load_sprite_texture(renderer, a.file);
+        if (!sprite) std::fprintf(stderr, "car art %s: %s\n", a.label, SDL_GetError());
+        Camera& cam = a.car->camera;
+        if (cam.sprite) SDL_DestroyTexture(cam.sprite);
+        cam.sprite = sprite;
+        SDL_Texture* ghost = load_ghost_sprite(renderer, a.file, a.outline);
+        if (cam.ghost_sprite) SDL_DestroyTexture(cam.ghost_sprite);
+        cam.ghost_sprite = ghost;
+    }
+    update_viewports();
+
+    open_gamepads("input.conf", red_pad, blue_pad);
+
+    // The menu and the intro are not part of this build yet: every start goes
+    // straight into a race, as "-fast" does.
+    if (start_laps >= 1 && (opt_fast || opt_arcade)) {
+        race_state.flying_start = 0;
+        race_state.no_countdown = 0;
+        race_state.laps = start_laps;
+    } else {
+        race_state.flying_start = 1;
+        race_state.no_countdown = 1;
+        race_state.laps = 0;
+    }
+
+    reset_cars();
+
+    audio.in_race = 1;
+    std::srand(now_ticks() ^ 2654435769u);
+    song_index = -1;
+    audio.music_volume = clamp01(music_volume);
+    load_finish_effects(audio);
+    music_active = false;
+    music_start_ticks = 0;
+    audio.music_playing = 0;
+
+    start_race(true, false);
+    if (!race_state.no_countdown) start_countdown();
+    race_state.race_over = 0;
+    race_state.race_over_ticks = 0;
+    step_accumulator_ms = 0;
+    last_frame_ticks = now_ticks();
+    fade_in_ticks = menu_started ? now_ticks() : 0;
+    SDL_SetRelativeMouseMode(SDL_TRUE);
+}
+
+void GameLoop::go_to_menu() {
+    audio.in_race = 0;
+    finish_cues.stop(audio);
+    // Without a menu in this build, the way to the menu ends the game.
+    running = false;
+}

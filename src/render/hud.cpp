@@ -85,7 +85,7 @@ LapBandLayout lap_band_layout(const ViewRect& vp, const FontSet& fonts) {
 }
 
 void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const Camera& camera, const Car& car, int32_t race_laps,
-                   uint32_t lap_ms, uint32_t total_ms, const FontSet& fonts, bool ghost_on) {
+                   int32_t lap_ms, int32_t total_ms, const FontSet& fonts, bool ghost_on) {
     const double scale = text_scale(fonts);
     const int32_t T = vp.y;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -109,7 +109,8 @@ void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const Camera& cam
     draw_text(renderer, fonts.sans13, counter, vp.x + 26, centred_y(fonts.sans13, counter), pack_rgba(200, 200, 210),
               scale, 255);
 
-    const std::string running = format_running_time(lap_ms);
+    // the race clock reads negative only before a flying start; show 0 then
+    const std::string running = format_running_time(static_cast<uint32_t>(std::max(0, lap_ms)));
     const TextSize rs = measure_text(fonts.mono20, running, scale);
     draw_text(renderer, fonts.mono20, running, l.lap_time_right - rs.w, T + (30 - rs.h) / 2, pack_rgba(255, 240, 130),
               scale, 255);
@@ -124,7 +125,9 @@ void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const Camera& cam
     };
     if (car.best_lap_ms != 0)
         field("BEST", l.best_label_x, l.best_time_right, car.best_lap_ms, pack_rgba(120, 220, 140));
-    if (car.laps > 0) field("TOTAL", l.total_label_x, l.total_time_right, total_ms, pack_rgba(240, 240, 240));
+    if (car.laps > 0)
+        field("TOTAL", l.total_label_x, l.total_time_right, static_cast<uint32_t>(std::max(0, total_ms)),
+              pack_rgba(240, 240, 240));
     if (ghost_on)
         draw_text(renderer, fonts.sans13, "GHOST", l.ghost_x, centred_y(fonts.sans13, "GHOST"),
                   pack_rgba(180, 160, 220), scale, 255);

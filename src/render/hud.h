@@ -38,7 +38,7 @@ struct LapBandLayout {
 LapBandLayout lap_band_layout(const ViewRect& viewport, const FontSet& fonts);
 
 void draw_lap_band(SDL_Renderer* renderer, const ViewRect& viewport, const Camera& camera, const Car& car,
-                   int32_t race_laps, uint32_t lap_ms, uint32_t total_ms, const FontSet& fonts, bool ghost_on);
+                   int32_t race_laps, int32_t lap_ms, int32_t total_ms, const FontSet& fonts, bool ghost_on);
 void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& viewport, const Car& car, const FontSet& fonts,
                     uint32_t now);
 void draw_last_lap(SDL_Renderer* renderer, const ViewRect& viewport, const Car& car, const FontSet& fonts,

@@ -1,0 +1,175 @@
+// A whole frame's drawing at 1280 x 720 logical into a 2560 x 1440 output: both
+// views with the track, two full skid trails (4096 samples each), both cars, a
+// ghost and both HUDs. Once with the software renderer (dummy video) and once
+// with the accelerated one the offscreen driver offers (GL, llvmpipe here).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/clock.h"
+#include "render/font_set.h"
+#include "render/ghost_sprite.h"
+#include "render/hud.h"
+#include "render/render_settings.h"
+#include "render/sprite.h"
+#include "render/view.h"
+#include "render/world.h"
+#include "sim/car.h"
+#include "track/track_loader.h"
+
+namespace {
+
+uint32_t g_now = 100000;
+uint32_t bench_now() {
+    return g_now;
+}
+
+struct Scene {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    FontSet fonts;
+    Track track;
+    Car red, blue;
+    SDL_Texture* raster = nullptr;
+    int raster_w = 0, raster_h = 0;
+    std::string backend;
+};
+
+// 4096 samples wound round a circle of the car's drift, ages spread over the
+// marks' whole life so every alpha occurs.
+void fill_trail(Car& car, double cx, double cy, double radius) {
+    for (int i = 0; i < 4096; ++i) {
+        const double a = i * 0.15 / radius;
+        TrailSample s{cx + radius * std::cos(a), cy + radius * std::sin(a), a + M_PI / 2,
+                      g_now - 3999 + static_cast<uint32_t>(i * 3999 / 4096)};
+        car.camera.trail.samples.push_back(s);
+    }
+    car.state.x = cx + radius;
+    car.state.y = cy;
+    car.state.heading = M_PI / 2;
+    car.state.drifting = 1;
+    car.state.speed = 0.25;
+}
+
+bool open_scene(Scene& s, const char* driver, bool accelerated) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    IMG_Init(IMG_INIT_PNG);
+    TTF_Init();
+    s.window = SDL_CreateWindow("bench", 0, 0, 2560, 1440, SDL_WINDOW_HIDDEN);
+    if (!s.window) return false;
+    const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (accelerated ? SDL_RENDERER_ACCELERATED : 0);
+    s.renderer = SDL_CreateRenderer(s.window, -1, flags);
+    if (!s.renderer) return false;
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(s.renderer, &info);
+    s.backend = info.name ? info.name : "?";
+    if (accelerated && s.backend == "software") return false;
+    SDL_RenderSetLogicalSize(s.renderer, 1280, 720);
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h);
+    open_font_set(s.fonts, phys_scale_for_height(out_h));
+
+    s.track = make_default_track();
+    world_scale = world_scale_for_track(s.renderer, s.track);
+    zoom_level = 0;
+    s.raster = build_raster_texture_retrying(s.renderer, s.track, &s.raster_w, &s.raster_h);
+    s.red.camera.body_color = RED_BODY_COLOR;
+    s.red.camera.trim_color = RED_TRIM_COLOR;
+    s.blue.camera.body_color = BLUE_BODY_COLOR;
+    s.blue.camera.trim_color = BLUE_TRIM_COLOR;
+    s.red.camera.sprite = load_sprite_texture(s.renderer, "art/red4.png");
+    s.blue.camera.sprite = load_sprite_texture(s.renderer, "art/blue4.png");
+    s.red.camera.ghost_sprite = load_ghost_sprite(s.renderer, "art/red4.png", RED_GHOST_OUTLINE);
+    s.red.camera.viewport = viewport_for(ViewMode::split, 1);
+    s.blue.camera.viewport = viewport_for(ViewMode::split, 2);
+    fill_trail(s.red, 40, 20, 9);
+    fill_trail(s.blue, 60, 50, 7);
+    s.red.laps = s.blue.laps = 1;
+    s.red.best_lap_ms = 41230;
+    s.blue.best_lap_ms = 43980;
+    return s.raster && s.red.camera.sprite && s.blue.camera.sprite;
+}
+
+void close_scene(Scene& s) {
+    destroy_camera_textures(s.red.camera);
+    destroy_camera_textures(s.blue.camera);
+    if (s.raster) SDL_DestroyTexture(s.raster);
+    close_font_set(s.fonts);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+}
+
+CarPose pose_of(const Car& c) {
+    return CarPose{c.state.x, c.state.y, c.state.speed, c.state.heading};
+}
+
+void draw_frame(Scene& s) {
+    const double k = pixels_per_cell();
+    for (Car* c : {&s.red, &s.blue})
+        c->camera.follow(pose_of(*c), s.track, 0.016, c->camera.viewport.w / k, c->camera.viewport.h / k);
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    const CarPose ghost{s.red.state.x - 1.5, s.red.state.y + 1, 0.2, M_PI / 2};
+    struct View {
+        Car& own;
+        Car& other;
+        const CarPose* ghost;
+    };
+    for (View v : {View{s.red, s.blue, &ghost}, View{s.blue, s.red, nullptr}}) {
+        draw_player_view(s.renderer, s.raster, s.raster_w, s.raster_h, s.track, v.own.camera, pose_of(v.own), 255,
+                         v.other.camera, pose_of(v.other), 255, v.ghost);
+        draw_lap_band(s.renderer, v.own.camera.viewport, v.own.camera, v.own, 3, 23456, 64321, s.fonts, true);
+        draw_lap_popup(s.renderer, v.own.camera.viewport, v.own, s.fonts, g_now);
+        draw_last_lap(s.renderer, v.own.camera.viewport, v.own, s.fonts, g_now);
+    }
+    draw_divider(s.renderer, 1280, 720);
+}
+
+void run_frames(benchmark::State& state, const char* driver, bool accelerated) {
+    if (chdir(DUSTLAP_GAME_DIR) != 0) {
+        state.SkipWithError("no game folder");
+        return;
+    }
+    set_tick_source(&bench_now);
+    Scene s;
+    if (!open_scene(s, driver, accelerated)) {
+        close_scene(s);
+        set_tick_source(nullptr);
+        state.SkipWithError("renderer not available");
+        return;
+    }
+    Uint32 pixel = 0;
+    SDL_Rect one{0, 0, 1, 1};
+    for (auto _ : state) {
+        draw_frame(s);
+        // reading a pixel back waits until the frame has really been drawn
+        SDL_RenderReadPixels(s.renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+        SDL_RenderPresent(s.renderer);
+        benchmark::DoNotOptimize(pixel);
+    }
+    state.SetLabel(s.backend);
+    close_scene(s);
+    set_tick_source(nullptr);
+}
+
+void BM_FrameSoftware(benchmark::State& state) {
+    run_frames(state, "dummy", false);
+}
+void BM_FrameAccelerated(benchmark::State& state) {
+    run_frames(state, "offscreen", true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FrameSoftware)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAccelerated)->Unit(benchmark::kMillisecond);

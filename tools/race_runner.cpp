@@ -1,5 +1,6 @@
 // Plays computer-driven races without a window and prints what happened:
-//   race_runner [-laps=N] [-max-steps=N] [-frame-ms=N] [-trace=STEPS] [-no-arcade] [TRACK.trk | oval]...
+//   race_runner [-laps=N] [-max-steps=N] [-frame-ms=N] [-trace=STEPS]
+//               [-texture=PIXELS] [-scale=N] [-no-arcade] [TRACK.trk | oval]...
 // Without a track it races every .trk file in ./tracks and the built-in oval.
 #include "race/race_runner.h"
 
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
                                 c->state.drifting ? " drift" : "");
                 std::printf("\n");
             };
+        } else if (std::strncmp(a, "-texture=", 9) == 0 && parse_number(a + 9, 1, 1 << 20, v)) {
+            setup.max_texture = static_cast<int32_t>(v);
+        } else if (std::strncmp(a, "-scale=", 7) == 0 && parse_number(a + 7, 1, 1000, v)) {
+            setup.world_scale = static_cast<int32_t>(v);
         } else if (std::strcmp(a, "-no-arcade") == 0) {
             setup.arcade = false;
         } else if (a[0] == '-') {

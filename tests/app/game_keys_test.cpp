@@ -1,0 +1,217 @@
+// In-race keys and the track flow of a running game.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "game_test_support.h"
+#include "render/render_settings.h"
+#include "sim/car.h"
+
+using game_test::GameOptions;
+using game_test::GameTest;
+
+namespace {
+
+class GameKeys : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        use_shipped_tracks();
+        start(GameOptions{true, false, false, false, 1, 0});
+    }
+    std::string key_log(SDL_Scancode s) {
+        testing::internal::CaptureStdout();
+        press(s);
+        frame_at(game_test::g_now + 16);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(GameKeys, CurrentSlotRestartsKeepingGhostsAnotherSlotWipesThem) {
+    ASSERT_EQ(game->track_slot, 1);
+    game->red.ghost.resize(5);
+    game->red.best_lap_ms = 41000;
+    key_log(SDL_SCANCODE_1);
+    EXPECT_EQ(game->red.ghost.size(), 5u);
+    EXPECT_EQ(game->red.best_lap_ms, 41000u);
+    EXPECT_EQ(game->track_slot, 1);
+
+    key_log(SDL_SCANCODE_4);
+    EXPECT_EQ(game->track_slot, 4);
+    EXPECT_TRUE(game->red.ghost.empty());
+    EXPECT_EQ(game->red.best_lap_ms, 0u);
+}
+
+TEST_F(GameKeys, EscapeInPracticeTakesTheMenuPath) {
+    key_log(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(game->running);
+}
+
+TEST_F(GameKeys, EscapeAfterAFinisherGoesToGameOverThenToTheMenuPath) {
+    game->race_state.laps = 3;
+    game->race_state.first_finish_ticks = game_test::g_now;
+    game->red.finish_ticks = game_test::g_now;
+    key_log(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(game->race_state.race_over);
+    EXPECT_TRUE(game->running);
+    key_log(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(game->running);
+}
+
+TEST_F(GameKeys, AtGameOverOnlyTheWaysOutAct) {
+    game->race_state.race_over = 1;
+    game->race_state.race_over_ticks = game_test::g_now;
+    bool ghosts = game->ghost_playback, vsync = game->vsync;
+    key_log(SDL_SCANCODE_G);
+    key_log(SDL_SCANCODE_F9);
+    EXPECT_EQ(key_log(SDL_SCANCODE_4), "");
+    EXPECT_EQ(game->ghost_playback, ghosts);
+    EXPECT_EQ(game->vsync, vsync);
+    EXPECT_EQ(game->track_slot, 1);
+    int song = game->song_index;
+    EXPECT_EQ(key_log(SDL_SCANCODE_BACKSPACE), "race restarted\n");
+    EXPECT_FALSE(game->race_state.race_over);
+    EXPECT_NE(game->song_index, song) << "a new song after game over";
+}
+
+TEST_F(GameKeys, MusicVolumeIsClampedAndLogged) {
+    game->music_volume = 0.02f;
+    EXPECT_EQ(key_log(SDL_SCANCODE_F11), "music volume: 0%\n");
+    EXPECT_FLOAT_EQ(audio.music_volume, 0.0f);
+    game->music_volume = 0.98f;
+    EXPECT_EQ(key_log(SDL_SCANCODE_F12), "music volume: 100%\n");
+    EXPECT_FLOAT_EQ(game->music_volume, 1.0f);
+    EXPECT_EQ(key_log(SDL_SCANCODE_F10), "music volume: 30%\n");
+}
+
+TEST_F(GameKeys, SoloViewsSwitchDirectlyAndBack) {
+    EXPECT_EQ(key_log(SDL_SCANCODE_F2), "view: P2 solo\n");
+    EXPECT_EQ(game->red.camera.viewport.w, 0);
+    EXPECT_EQ(game->blue.camera.viewport.w, 1280);
+    EXPECT_EQ(key_log(SDL_SCANCODE_F1), "view: P1 solo\n");
+    EXPECT_EQ(game->view_mode, ViewMode::p1_solo);
+    EXPECT_EQ(key_log(SDL_SCANCODE_F1), "view: split\n");
+    EXPECT_EQ(game->red.camera.viewport.w, 640);
+}
+
+TEST_F(GameKeys, ShiftGWithoutSavedGhostsStillSwitchesPlaybackOn) {
+    SDL_SetModState(KMOD_LSHIFT);
+    EXPECT_EQ(key_log(SDL_SCANCODE_G), "ghost: saved personal best (on)\n");
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_TRUE(game->ghost_playback);
+    EXPECT_EQ(game->notice.text, "Best-Lap Ghost-Car ON");
+}
+
+TEST_F(GameKeys, TogglesLogTheirNewState) {
+    struct Case {
+        SDL_Scancode key;
+        const char* log;
+    } cases[] = {
+        {SDL_SCANCODE_G, "ghost: on\n"},
+        {SDL_SCANCODE_K, "sound effects: off\n"},
+        {SDL_SCANCODE_M, "music: off\n"},
+        {SDL_SCANCODE_P, "panning: on (smooth)\n"},
+        {SDL_SCANCODE_F3, "P1 reverse-turn-swap: off\n"},
+        {SDL_SCANCODE_F6, "P2 accelerate inverted: on\n"},
+        {SDL_SCANCODE_F7, "ghost sprite: alternative\n"},
+        {SDL_SCANCODE_L, "flying start: off\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(key_log(c.key), c.log);
+    EXPECT_EQ(audio.effects_on, 0);
+    EXPECT_EQ(game->notice.text, "Alternative Ghost-Car");
+    EXPECT_FALSE(game->race_state.flying_start);
+    EXPECT_EQ(game->red.awaiting_flying_start, 0) << "L restarts from a standstill";
+    smooth_panning = false;
+    alt_ghost_sprite = false;
+}
+
+TEST_F(GameKeys, PageUpZoomsIn) {
+    std::string log = key_log(SDL_SCANCODE_PAGEUP);
+    EXPECT_EQ(zoom_level, 1);
+    EXPECT_EQ(log.rfind("zoom: level 0 -> 1 ", 0), 0u) << log;
+}
+
+TEST_F(GameKeys, NextSongKeyAfterAFreshStartMovesOnFromSongZero) {
+    ASSERT_EQ(game->song_index, 0) << "the first song of a run is song 0";
+    EXPECT_EQ(key_log(SDL_SCANCODE_N), "music: next track\n");
+    EXPECT_NE(game->song_index, 0);
+    EXPECT_EQ(game->notice.text, "Next Song");
+    EXPECT_TRUE(game->music_active);
+}
+
+class GameFlow : public GameTest {
+protected:
+    void write_track(const std::string& path) {
+        test_env::write_text(path,
+                             "12 8\n"
+                             "gggggggggggg\n"
+                             "g..........g\n"
+                             "g.*......!.g\n"
+                             "g.gggggggg.g\n"
+                             "g.gggggggg.g\n"
+                             "g.gggggggg.g\n"
+                             "g..........g\n"
+                             "gggggggggggg\n");
+    }
+};
+
+TEST_F(GameFlow, MissingCommandLineSlotFallsBackToTheFirstThatLoads) {
+    write_track("tracks/2_small.trk");
+    testing::internal::CaptureStderr();
+    start(GameOptions{true, false, false, false, 9, 0});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("track 9 not found, picking default\n"), std::string::npos) << err;
+    EXPECT_EQ(game->track_slot, 2);
+    EXPECT_EQ(game->track_path, "tracks/2_small.trk");
+}
+
+TEST_F(GameFlow, NoTracksFolderUsesTheBuiltInOval) {
+    start(GameOptions{true, false, false, false, 0, 0});
+    EXPECT_EQ(game->track.width, 120);
+    EXPECT_EQ(game->track.height, 72);
+    EXPECT_TRUE(game->track_path.empty());
+    EXPECT_EQ(game->track_slot, 0);
+    EXPECT_NE(game->shown_texture.texture, nullptr);
+}
+
+TEST_F(GameFlow, APictureBesideTheTrackIsShownAndTSwitchesToTheRaster) {
+    write_track("tracks/1_small.trk");
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 96, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(img, nullptr, SDL_MapRGBA(img->format, 10, 200, 30, 255));
+    ASSERT_EQ(IMG_SavePNG(img, "tracks/1_small.png"), 0);
+    SDL_FreeSurface(img);
+    start(GameOptions{true, false, false, false, 1, 0});
+    EXPECT_TRUE(game->show_image);
+    EXPECT_EQ(game->shown_texture.texture, game->image_texture.texture);
+    EXPECT_EQ(game->shown_texture.width, 96);
+    testing::internal::CaptureStdout();
+    press(SDL_SCANCODE_T);
+    frame_at(1016);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "track view: raster\n");
+    EXPECT_FALSE(game->show_image);
+    EXPECT_EQ(game->shown_texture.texture, game->raster_texture.texture);
+}
+
+TEST_F(GameFlow, TWithoutAPictureOnlySaysSo) {
+    write_track("tracks/1_small.trk");
+    start(GameOptions{true, false, false, false, 1, 0});
+    testing::internal::CaptureStdout();
+    press(SDL_SCANCODE_T);
+    frame_at(1016);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "track view: no .png for this track\n");
+}
+
+TEST_F(GameFlow, EmptyAndBrokenSlotsKeepTheCurrentTrack) {
+    write_track("tracks/1_small.trk");
+    test_env::write_text("tracks/3_broken.trk", "5 5\nggggg\n");
+    start(GameOptions{true, false, false, false, 1, 0});
+    testing::internal::CaptureStdout();
+    press(SDL_SCANCODE_2);
+    press(SDL_SCANCODE_3);
+    frame_at(1016);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no track in slot 2\ntrack 3 failed to load\n");
+    EXPECT_EQ(game->track_slot, 1);
+    EXPECT_EQ(game->track.width, 12);
+}
+
+}  // namespace

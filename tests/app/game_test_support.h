@@ -1,0 +1,101 @@
+// A whole GameLoop on SDL's dummy video with the software renderer, the
+// dummy audio driver (no device opened), a clock the test sets and a keyboard
+// state the test holds.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/game_loop.h"
+#include "audio/audio_engine.h"
+#include "render/font_set.h"
+#include "test_env.h"
+
+namespace game_test {
+
+inline uint32_t g_now = 1000;
+inline uint32_t fake_clock() { return g_now; }
+
+struct GameOptions {
+    bool fast = true;
+    bool arcade = false;
+    bool ai = false;
+    bool ai2 = false;
+    int32_t slot = 0;
+    int32_t laps = 0;
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    // Links fonts and art; tracks come from the shipped folder unless a test
+    // builds its own tracks/ first.
+    void SetUp() override {
+        for (const char* entry : {"art", "sounds", "music"}) {
+            std::string to = test_env::work_dir() + "/" + entry;
+            std::string from = test_env::game_dir() + "/" + entry;
+            symlink(from.c_str(), to.c_str());
+        }
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        IMG_Init(IMG_INIT_PNG);
+        ASSERT_EQ(TTF_Init(), 0);
+        window = SDL_CreateWindow("test", 0, 0, 1280, 720, 0);
+        ASSERT_NE(window, nullptr);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        ASSERT_NE(renderer, nullptr);
+        SDL_RenderSetLogicalSize(renderer, 1280, 720);
+        open_font_set(fonts, 1.0);
+        set_tick_source(fake_clock);
+        g_now = 1000;
+    }
+    void TearDown() override {
+        game.reset();
+        close_font_set(fonts);
+        set_tick_source(nullptr);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+    }
+
+    void use_shipped_tracks() {
+        std::string to = test_env::work_dir() + "/tracks";
+        std::string from = test_env::game_dir() + "/tracks";
+        symlink(from.c_str(), to.c_str());
+    }
+
+    void start(const GameOptions& o) {
+        game = std::make_unique<GameLoop>(window, renderer, audio, fonts, o.fast, o.arcade, o.ai, o.ai2, false, false,
+                                          o.slot, o.laps, false);
+        game->keyboard_override = held;
+        game->initial_setup();
+    }
+
+    void frame_at(uint32_t t) {
+        g_now = t;
+        game->frame();
+    }
+
+    void press(SDL_Scancode s) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.scancode = s;
+        SDL_PushEvent(&ev);
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    AudioEngine audio;
+    FontSet fonts;
+    uint8_t held[512] = {};
+    std::unique_ptr<GameLoop> game;
+};
+
+}  // namespace game_test

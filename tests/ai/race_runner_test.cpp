@@ -22,6 +22,9 @@ std::vector<std::string> shipped_tracks() {
     return paths;
 }
 
+// Both cars got round to the end of the race: the winner drove all the laps,
+// the other finished at its next crossing of the line (a car a lap down has
+// one lap fewer), and neither was stuck or ran out of time.
 void expect_raced(const std::string& name, const RaceResult& r, int32_t laps) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(r.both_finished);
@@ -30,13 +33,13 @@ void expect_raced(const std::string& name, const RaceResult& r, int32_t laps) {
         SCOPED_TRACE(k == 0 ? "red" : "blue");
         EXPECT_FALSE(c.stuck);
         EXPECT_FALSE(c.out_of_time);
-        EXPECT_EQ(c.laps, laps);
+        EXPECT_GE(c.laps, laps - 1);
         EXPECT_EQ(c.lap_ms.size(), static_cast<size_t>(c.laps));
         for (uint32_t ms : c.lap_ms) EXPECT_GT(ms, 0u);
     }
-    // The winner is first in the finishing order, and no later than the other.
     const int w = r.winner - 1;
     ASSERT_TRUE(w == 0 || w == 1);
+    EXPECT_EQ(r.car[w].laps, laps);
     EXPECT_EQ(r.car[w].place, 1);
     EXPECT_EQ(r.car[1 - w].place, 2);
     EXPECT_LE(r.car[w].race_ms, r.car[1 - w].race_ms);

@@ -94,6 +94,11 @@ bool open_scene(Scene& s, const char* driver, bool accelerated) {
     s.red.laps = s.blue.laps = 1;
     s.red.best_lap_ms = 41230;
     s.blue.best_lap_ms = 43980;
+    // the busiest HUD: a lap popup with its record line, and "Last Lap"
+    s.red.banner_until_ticks = static_cast<int32_t>(g_now + 1000);
+    s.red.banner_lap_ms = 41230;
+    s.red.banner_record = 1;
+    s.blue.final_lap_ticks = g_now - 100;
     return s.raster && s.red.camera.sprite && s.blue.camera.sprite;
 }
 
@@ -113,7 +118,10 @@ CarPose pose_of(const Car& c) {
     return CarPose{c.state.x, c.state.y, c.state.speed, c.state.heading};
 }
 
-void draw_frame(Scene& s) {
+// Parts of the frame, to find what dominates when the total is too slow.
+enum : int { kTrack = 1, kTrails = 2, kCars = 4, kHud = 8, kAll = 15 };
+
+void draw_frame(Scene& s, int parts) {
     const double k = pixels_per_cell();
     for (Car* c : {&s.red, &s.blue})
         c->camera.follow(pose_of(*c), s.track, 0.016, c->camera.viewport.w / k, c->camera.viewport.h / k);
@@ -125,9 +133,31 @@ void draw_frame(Scene& s) {
         Car& other;
         const CarPose* ghost;
     };
+    // draw_player_view with pieces left out: the trails and the cars go by
+    // emptying them out of the copies handed over
+    Camera no_trail_red = s.red.camera, no_trail_blue = s.blue.camera;
+    no_trail_red.trail.samples.clear();
+    no_trail_blue.trail.samples.clear();
     for (View v : {View{s.red, s.blue, &ghost}, View{s.blue, s.red, nullptr}}) {
-        draw_player_view(s.renderer, s.raster, s.raster_w, s.raster_h, s.track, v.own.camera, pose_of(v.own), 255,
-                         v.other.camera, pose_of(v.other), 255, v.ghost);
+        if (parts == kAll) {
+            draw_player_view(s.renderer, s.raster, s.raster_w, s.raster_h, s.track, v.own.camera, pose_of(v.own), 255,
+                             v.other.camera, pose_of(v.other), 255, v.ghost);
+        } else {
+            const bool red_view = &v.own == &s.red;
+            const Camera& own = (parts & kTrails) ? v.own.camera : (red_view ? no_trail_red : no_trail_blue);
+            const Camera& other = (parts & kTrails) ? v.other.camera : (red_view ? no_trail_blue : no_trail_red);
+            SDL_Texture* shown = (parts & kTrack) ? s.raster : nullptr;
+            if (parts & (kTrack | kTrails))
+                draw_player_view(s.renderer, shown, s.raster_w, s.raster_h, s.track, own, pose_of(v.own), 0, other,
+                                 pose_of(v.other), 0, nullptr);
+            if (parts & kCars) {
+                const ViewPlacement p = place_view(v.own.camera, pose_of(v.own), s.track, s.raster_w, s.raster_h);
+                for (const Car* c : {&v.other, &v.own})
+                    draw_car(s.renderer, c->camera.sprite, c->camera.body_color, c->camera.trim_color, 255,
+                             float(p.origin_x + k * c->state.x), float(p.origin_y + k * c->state.y), c->state.heading);
+            }
+        }
+        if (!(parts & kHud)) continue;
         draw_lap_band(s.renderer, v.own.camera.viewport, v.own.camera, v.own, 3, 23456, 64321, s.fonts, true);
         draw_lap_popup(s.renderer, v.own.camera.viewport, v.own, s.fonts, g_now);
         draw_last_lap(s.renderer, v.own.camera.viewport, v.own, s.fonts, g_now);
@@ -136,6 +166,7 @@ void draw_frame(Scene& s) {
 }
 
 void run_frames(benchmark::State& state, const char* driver, bool accelerated) {
+    const int parts = static_cast<int>(state.range(0));
     if (chdir(DUSTLAP_GAME_DIR) != 0) {
         state.SkipWithError("no game folder");
         return;
@@ -151,7 +182,7 @@ void run_frames(benchmark::State& state, const char* driver, bool accelerated) {
     Uint32 pixel = 0;
     SDL_Rect one{0, 0, 1, 1};
     for (auto _ : state) {
-        draw_frame(s);
+        draw_frame(s, parts);
         // reading a pixel back waits until the frame has really been drawn
         SDL_RenderReadPixels(s.renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
         SDL_RenderPresent(s.renderer);
@@ -171,5 +202,12 @@ void BM_FrameAccelerated(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FrameSoftware)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameAccelerated)->Unit(benchmark::kMillisecond);
+// 15 is the whole frame; 1 track, 2 skid trails, 4 cars, 8 HUD.
+BENCHMARK(BM_FrameSoftware)->Unit(benchmark::kMillisecond)->Arg(kAll)->Arg(kTrack)->Arg(kTrails)->Arg(kCars)->Arg(kHud);
+BENCHMARK(BM_FrameAccelerated)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(kAll)
+    ->Arg(kTrack)
+    ->Arg(kTrails)
+    ->Arg(kCars)
+    ->Arg(kHud);

@@ -168,24 +168,41 @@ void draw_skid_marks(SDL_Renderer* renderer, const Camera& trail_owner, double o
     // Reused between calls so a full trail costs no allocation per frame.
     static thread_local std::vector<SDL_Vertex> vertices;
     static thread_local std::vector<int> indices;
+    static thread_local std::vector<SDL_FPoint> centres, sides;
     vertices.clear();
     indices.clear();
     vertices.reserve(samples.size() * 2 * 4);
     indices.reserve(samples.size() * 2 * 6);
+    // each sample's screen point and sideways offset, shared by both passes
+    centres.resize(samples.size());
+    sides.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const TrailSample& t = samples[i];
+        centres[i] = SDL_FPoint{float(origin_x + k * t.x), float(origin_y + k * t.y)};
+        sides[i] = SDL_FPoint{float(o * -std::sin(t.heading)), float(o * std::cos(t.heading))};
+    }
+    // quads wholly outside the clip rectangle, or fully faded, draw nothing
+    const double margin = o + h + 1;
+    const double left = clip.x - margin, right = clip.x + clip.w + margin;
+    const double top = clip.y - margin, bottom = clip.y + clip.h + margin;
     for (int side = -1; side <= 1; side += 2) {
         for (size_t i = 1; i < samples.size(); ++i) {
             const TrailSample& a = samples[i - 1];
             const TrailSample& b = samples[i];
             const double ddx = b.x - a.x, ddy = b.y - a.y;
             if (ddx * ddx + ddy * ddy > 0.36) continue;  // a gap between two drifts
-            const double px = origin_x + k * a.x + side * o * -std::sin(a.heading);
-            const double py = origin_y + k * a.y + side * o * std::cos(a.heading);
-            const double qx = origin_x + k * b.x + side * o * -std::sin(b.heading);
-            const double qy = origin_y + k * b.y + side * o * std::cos(b.heading);
+            const SDL_FPoint& ca = centres[i - 1];
+            const SDL_FPoint& cb = centres[i];
+            if (std::max(ca.x, cb.x) < left || std::min(ca.x, cb.x) > right || std::max(ca.y, cb.y) < top ||
+                std::min(ca.y, cb.y) > bottom)
+                continue;
+            const uint8_t alpha_a = skid_alpha(now - a.time), alpha_b = skid_alpha(now - b.time);
+            if (alpha_a == 0 && alpha_b == 0) continue;
+            const double px = ca.x + side * sides[i - 1].x, py = ca.y + side * sides[i - 1].y;
+            const double qx = cb.x + side * sides[i].x, qy = cb.y + side * sides[i].y;
             const double len = std::hypot(qx - px, qy - py);
             if (len < 1e-6) continue;
             const double nx = -(qy - py) / len * h, ny = (qx - px) / len * h;
-            const uint8_t alpha_a = skid_alpha(now - a.time), alpha_b = skid_alpha(now - b.time);
             const int base = static_cast<int>(vertices.size());
             auto vertex = [](double x, double y, uint8_t alpha) {
                 return SDL_Vertex{SDL_FPoint{float(x), float(y)}, SDL_Color{25, 25, 25, alpha}, SDL_FPoint{0, 0}};

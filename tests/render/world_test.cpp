@@ -12,6 +12,10 @@
 #include "render_harness.h"
 #include "sim/car.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 bool same(Pixel p, int r, int g, int b, int tol = 0) {
@@ -72,6 +76,13 @@ TEST_F(WorldDraw, RasterAtSmallScalesUsesOnePixelBlocks) {
 // The software renderer has no texture size limit, so the retry is checked on
 // the offscreen driver's GL renderer, which has one.
 TEST(RasterRetry, HalvesTheScaleUntilTheTextureFits) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's GL driver keeps a few allocations for the life of the process.
+    struct NoLeakCheck {
+        NoLeakCheck() { __lsan_disable(); }
+        ~NoLeakCheck() { __lsan_enable(); }
+    } no_leak_check;
+#endif
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("retry", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);

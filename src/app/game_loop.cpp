@@ -17,6 +17,7 @@
 #include "render/view.h"
 #include "render/world.h"
 #include "sim/ai_driver.h"
+#include "sim/angles.h"
 #include "sim/collisions.h"
 #include "sim/keyboard_controls.h"
 
@@ -38,7 +39,7 @@ CarPose interpolated_pose(const Car& car, double alpha) {
     pose.x = p.x + (s.x - p.x) * alpha;
     pose.y = p.y + (s.y - p.y) * alpha;
     pose.speed = s.speed;
-    pose.heading = p.heading + wrap_heading_delta(s.heading - p.heading) * alpha;
+    pose.heading = p.heading + wrap_angle(s.heading - p.heading) * alpha;
     return pose;
 }
 
@@ -50,12 +51,6 @@ double smooth_fps(double fps, uint32_t elapsed_ms) {
     if (elapsed_ms == 0) return fps;
     double r = 1000.0 / elapsed_ms;
     return fps <= 0 ? r : 0.9 * fps + 0.1 * r;
-}
-
-double wrap_heading_delta(double d) {
-    while (d > M_PI) d -= 2 * M_PI;
-    while (d < -M_PI) d += 2 * M_PI;
-    return d;
 }
 
 GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& audio_, FontSet& fonts_,
@@ -295,8 +290,8 @@ void GameLoop::frame() {
                          me.camera, my_pose, me.fade_alpha, other.camera, other_pose, other.fade_alpha,
                          ghost ? &*ghost : nullptr);
         const ViewRect& vp = me.camera.viewport;
-        draw_lap_band(renderer, vp, me.camera, me, race_state.laps, static_cast<uint32_t>(p == 0 ? red_lap : blue_lap),
-                      static_cast<uint32_t>(p == 0 ? red_total : blue_total), fonts, ghost_playback);
+        draw_lap_band(renderer, vp, me.camera, me, race_state.laps, p == 0 ? red_lap : blue_lap,
+                      p == 0 ? red_total : blue_total, fonts, ghost_playback);
         draw_lap_popup(renderer, vp, me, fonts, t2);
         draw_last_lap(renderer, vp, me, fonts, t2);
         if (banner_alpha != 0 && race_state.winner == me.player)

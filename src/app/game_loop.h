@@ -142,5 +142,3 @@ struct GameLoop {
 
 // Frame-rate smoothing: the first measurement is taken as it is.
 double smooth_fps(double fps, uint32_t elapsed_ms);
-// Heading change brought into (-pi, pi], for interpolating across the wrap.
-double wrap_heading_delta(double d);

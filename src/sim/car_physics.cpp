@@ -1,21 +1,11 @@
 #include "sim/car_physics.h"
+#include "sim/angles.h"
 
 #include <cmath>
 
 #include "render/render_settings.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-double wrap_angle(double a) {
-    if (a > kPi) {
-        while (a > kPi) a -= 2 * kPi;
-    } else {
-        while (a < -kPi) a += 2 * kPi;
-    }
-    return a;
-}
 
 double turn_sign(const Controls& c) {
     if (c.left && !c.right) return -1;

@@ -1,4 +1,5 @@
 #include "sim/collisions.h"
+#include "sim/angles.h"
 
 #include <cmath>
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kWallPush = 0.06;
 constexpr double kRestitution = 0.02;
 constexpr double kFriction = 0.3;
@@ -35,15 +35,6 @@ double length(Vec a) {
 
 double clamp(double v, double lo, double hi) {
     return v < lo ? lo : (v > hi ? hi : v);
-}
-
-double wrap_angle(double a) {
-    if (a > kPi) {
-        while (a > kPi) a -= 2 * kPi;
-    } else {
-        while (a < -kPi) a += 2 * kPi;
-    }
-    return a;
 }
 
 // The cell of a position by truncation; positions far outside never convert.

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 #include "race/race_runner.h"
 #include "sim/ai_driver.h"

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# "-ai2 -race=1": the computer drives both cars through a one-lap race on
+# slot 1 to the game-over state under Xvfb; SIGTERM then ends the game
+# cleanly, and nothing was written to the per-user folder or the working one.
+source "$(dirname "$0")/xvfb_lib.sh"
+export SDL_AUDIODRIVER=dummy
+start_x
+
+PLAY=$E2E_TMP/play
+mkdir -p "$PLAY"
+for entry in art sounds music tracks; do ln -s "$GAME_DIR/$entry" "$PLAY/$entry"; done
+cd "$PLAY" || fail "cd"
+"$GAME_DIR/dustlap" -ai2 -race=1 -win 1 >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+game=$!
+E2E_PIDS+=($game)
+wait_for_line '^renderer: ' 20 "$E2E_TMP/out" || fail "no renderer line"
+n=0
+until win=$(xdotool search --onlyvisible --name '^Dustlap$' 2>/dev/null | head -n1) && [ -n "$win" ]; do
+    [ $n -ge 50 ] && fail "window never mapped"
+    sleep 0.1
+    n=$((n + 1))
+done
+xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" >/dev/null 2>&1
+
+# K logs a line while the race runs and is ignored once the game is over:
+# first make sure key presses reach the game at all.
+effects_lines() { grep -c '^sound effects: ' "$E2E_TMP/out"; }
+xdotool key k
+wait_for_line '^sound effects: off$' 10 "$E2E_TMP/out" || fail "key presses do not reach the game"
+
+# Nobody touches the keyboard: both computer cars must get round. With
+# frames of a real window (several physics steps per decision) a car that is
+# spun round by the other can end up driving the lap backwards; the race
+# rules then end it 20 s after the winner, which still leads to game over.
+wait_for_line '^P[12] finished the race$' 120 "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "nobody finished"; }
+ended() { grep -cE '^P[12] (finished the race|out of time)' "$E2E_TMP/out"; }
+n=0
+until [ "$(ended)" -ge 2 ]; do
+    [ $n -ge 600 ] && { cat "$E2E_TMP/out" >&2; fail "the second car's race never ended"; }
+    sleep 0.1
+    n=$((n + 1))
+done
+grep -q '^P1 lap 1: \|^P2 lap 1: ' "$E2E_TMP/out" || fail "no lap line"
+if grep -q 'out of time' "$E2E_TMP/out"; then
+    echo "ai_race: note: one computer car ran out of time" >&2
+else
+    grep -q '^P1 lap 1: ' "$E2E_TMP/out" && grep -q '^P2 lap 1: ' "$E2E_TMP/out" || fail "a lap line is missing"
+fi
+
+# Game over: K goes unheard. Two unheard presses in a row, so that one lost
+# key press cannot pass for it.
+over=0
+unheard=0
+for _ in $(seq 1 40); do
+    before=$(effects_lines)
+    xdotool key k
+    sleep 0.5
+    if [ "$(effects_lines)" -eq "$before" ]; then
+        unheard=$((unheard + 1))
+        [ $unheard -ge 2 ] && { over=1; break; }
+    else
+        unheard=0
+    fi
+done
+[ $over -eq 1 ] || { cat "$E2E_TMP/out" >&2; fail "the game-over state never came"; }
+
+kill -TERM $game
+n=0
+while kill -0 $game 2>/dev/null; do
+    [ $n -ge 100 ] && fail "game did not quit on SIGTERM"
+    sleep 0.1
+    n=$((n + 1))
+done
+wait $game
+status=$?
+[ $status -eq 0 ] || { cat "$E2E_TMP/err" >&2; fail "exit status $status"; }
+
+# Arcade modes store nothing: no lap record, no ghost, no names file.
+! grep -q 'ghost saved' "$E2E_TMP/out" || fail "a ghost was saved in arcade mode"
+stored=$(find "$XDG_DATA_HOME" -type f)
+[ -z "$stored" ] || fail "files written to the per-user folder: $stored"
+extra=$(find "$PLAY" -mindepth 1 -maxdepth 1 ! -type l)
+[ -z "$extra" ] || fail "files written to the working folder: $extra"
+echo "ai_race: ok"

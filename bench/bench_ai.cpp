@@ -47,4 +47,21 @@ void BM_RaceRunnerOval(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceRunnerOval)->Unit(benchmark::kMillisecond);
 
+void race_shipped(benchmark::State& state, const char* file) {
+    Track track;
+    if (!load_track(std::string(DUSTLAP_GAME_DIR) + "/tracks/" + file, track)) {
+        state.SkipWithError("track not found in the game folder");
+        return;
+    }
+    run_races(state, track);
+}
+void BM_RaceRunnerMeadowLoop(benchmark::State& state) {
+    race_shipped(state, "1_meadow_loop.trk");
+}
+BENCHMARK(BM_RaceRunnerMeadowLoop)->Unit(benchmark::kMillisecond);
+void BM_RaceRunnerGrandPlateau(benchmark::State& state) {
+    race_shipped(state, "9_grand_plateau.trk");
+}
+BENCHMARK(BM_RaceRunnerGrandPlateau)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -17,7 +17,7 @@
 #include "app/clock.h"
 #include "app/game_loop.h"
 #include "audio/audio_engine.h"
-#include "race/substep.h"
+#include "race/physics_step.h"
 #include "render/font_set.h"
 #include "sim/car_physics.h"
 #include "track/track_loader.h"
@@ -133,11 +133,7 @@ void BM_GameFrame_SimulationOnly(benchmark::State& state) {
         blue.controls = Controls{1, static_cast<uint8_t>(frame % 90 < 6), 1, 0};
         while (acc >= 10) {
             acc -= 10;
-            red.prev_state = red.state;
-            blue.prev_state = blue.state;
-            for (Car* car : {&red, &blue})
-                for (int i = 0; i < ctx.substeps; ++i)
-                    if (run_substep(*car, i, ctx)) break;
+            run_physics_step(red, blue, ctx);
             ctx.sim_clock_ms += 10;
         }
     }

@@ -10,6 +10,7 @@
 #include "input/gamepad.h"
 #include "race/ghosts.h"
 #include "race/lap_clock.h"
+#include "race/physics_step.h"
 #include "race/race_end.h"
 #include "race/substep.h"
 #include "render/hud.h"
@@ -18,7 +19,6 @@
 #include "render/world.h"
 #include "sim/ai_driver.h"
 #include "sim/angles.h"
-#include "sim/collisions.h"
 #include "sim/keyboard_controls.h"
 
 namespace {
@@ -174,29 +174,14 @@ void GameLoop::frame() {
     }
 
     // Fixed steps: at most 200 ms of wall-clock time per frame, the rest is dropped.
-    const int n = substeps_per_step();
     SubstepContext ctx = substep_context();
     uint32_t a = step_accumulator_ms > kMaxFrameSimMs ? kMaxFrameSimMs : step_accumulator_ms;
     int steps = 0;
     while (a >= kStepMs) {
         a -= kStepMs;
         step_accumulator_ms = a;
-        red.prev_state = red.state;
-        blue.prev_state = blue.state;
         ctx.sim_clock_ms = sim_clock_ms;
-        if (!arcade) {
-            for (Car* car : {&red, &blue})
-                for (int i = 0; i < n; ++i)
-                    if (run_substep(*car, i, ctx)) break;
-        } else {
-            // Car contact runs for every substep index, even once both cars hit a wall.
-            bool red_hit = false, blue_hit = false;
-            for (int i = 0; i < n; ++i) {
-                if (!red_hit) red_hit = run_substep(red, i, ctx);
-                if (!blue_hit) blue_hit = run_substep(blue, i, ctx);
-                collide_cars(red, blue, 0, 1, track, audio);
-            }
-        }
+        run_physics_step(red, blue, ctx);
         if (red.finish_ticks == 0) red.camera.record_trail(red.state, t);
         if (blue.finish_ticks == 0) blue.camera.record_trail(blue.state, t);
         sim_clock_ms += kStepMs;

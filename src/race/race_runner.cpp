@@ -5,13 +5,13 @@
 
 #include "app/clock.h"
 #include "audio/audio_engine.h"
+#include "race/physics_step.h"
 #include "race/race_end.h"
 #include "race/race_session.h"
 #include "race/substep.h"
 #include "render/render_settings.h"
 #include "sim/ai_driver.h"
 #include "sim/car_physics.h"
-#include "sim/collisions.h"
 
 namespace {
 
@@ -144,27 +144,8 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
         while (a >= 10 && out.steps < max_steps) {
             a -= 10;
             accumulator = a;
-            red.prev_state = red.state;
-            blue.prev_state = blue.state;
             ctx.sim_clock_ms = sim_clock_ms;
-            if (setup.arcade) {
-                bool stopped[2] = {false, false};
-                for (int32_t i = 0; i < ctx.substeps; ++i) {
-                    for (int k = 0; k < 2; ++k) {
-                        if (stopped[k]) continue;
-                        stopped[k] = run_substep(*cars[k].car, i, ctx);
-                        after_substep(cars[k], stopped[k], finishers);
-                    }
-                    collide_cars(red, blue, 0, 1, track, audio);
-                }
-            } else {
-                for (RunnerCar& rc : cars)
-                    for (int32_t i = 0; i < ctx.substeps; ++i) {
-                        bool hit = run_substep(*rc.car, i, ctx);
-                        after_substep(rc, hit, finishers);
-                        if (hit) break;
-                    }
-            }
+            run_physics_step(red, blue, ctx, [&](int k, bool hit) { after_substep(cars[k], hit, finishers); });
             sim_clock_ms += 10;
             ++out.steps;
             for (RunnerCar& rc : cars) watch_for_stuck(rc, out.steps, setup);

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "sim/angles.h"
 #include "track/surface.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Rounds a world coordinate down to a cell index; false outside 0..n-1 (and for
 // NaN), checked before the conversion so far-away points cannot overflow.
@@ -40,12 +39,6 @@ double wrap_progress(double delta, double period, double half) {
         while (delta < -half) delta += period;
     }
     return delta;
-}
-
-double wrap_angle(double a) {
-    while (a > kPi) a -= 2 * kPi;
-    while (a <= -kPi) a += 2 * kPi;
-    return a;
 }
 
 }  // namespace
@@ -99,7 +92,7 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
     const double ox = other.state.x - x, oy = other.state.y - y;
     const double dist = std::hypot(ox, oy);
     const double bearing = std::atan2(oy, ox);
-    const double rel = wrap_angle(bearing - theta);
+    const double rel = wrap_bearing(bearing - theta);
     const double sight = cast_ray(track, x, y, bearing, dist + 4);
 
     bool chase = dist < 80 && sight >= dist - 4 && std::fabs(rel) < 1.2;
@@ -111,7 +104,7 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
 
     double corner = 0.85, tolerance = 1.05;
     if (chase) {
-        steer = wrap_angle(0.6 * steer + 0.4 * rel);
+        steer = wrap_bearing(0.6 * steer + 0.4 * rel);
         corner = 0.55;
         tolerance = 1.2;
     }

@@ -13,3 +13,10 @@ inline double wrap_angle(double a) {
     }
     return a;
 }
+
+// Brings an angle into (-pi, pi]: bearings the computer driver compares.
+inline double wrap_bearing(double a) {
+    while (a > kPi) a -= 2 * kPi;
+    while (a <= -kPi) a += 2 * kPi;
+    return a;
+}

@@ -6,21 +6,9 @@ source "$(dirname "$0")/xvfb_lib.sh"
 export SDL_AUDIODRIVER=dummy
 start_x
 
-PLAY=$E2E_TMP/play
-mkdir -p "$PLAY"
-for entry in art sounds music tracks; do ln -s "$GAME_DIR/$entry" "$PLAY/$entry"; done
-cd "$PLAY" || fail "cd"
-"$GAME_DIR/dustlap" -ai2 -race=1 -win 1 >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
-game=$!
-E2E_PIDS+=($game)
+start_game -ai2 -race=1 -win 1
 wait_for_line '^renderer: ' 20 "$E2E_TMP/out" || fail "no renderer line"
-n=0
-until win=$(xdotool search --onlyvisible --name '^Dustlap$' 2>/dev/null | head -n1) && [ -n "$win" ]; do
-    [ $n -ge 50 ] && fail "window never mapped"
-    sleep 0.1
-    n=$((n + 1))
-done
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" >/dev/null 2>&1
+wait_for_window
 
 # K logs a line while the race runs and is ignored once the game is over:
 # first make sure key presses reach the game at all.
@@ -64,21 +52,11 @@ for _ in $(seq 1 40); do
 done
 [ $over -eq 1 ] || { cat "$E2E_TMP/out" >&2; fail "the game-over state never came"; }
 
-kill -TERM $game
-n=0
-while kill -0 $game 2>/dev/null; do
-    [ $n -ge 100 ] && fail "game did not quit on SIGTERM"
-    sleep 0.1
-    n=$((n + 1))
-done
-wait $game
-status=$?
-[ $status -eq 0 ] || { cat "$E2E_TMP/err" >&2; fail "exit status $status"; }
+stop_game
 
 # Arcade modes store nothing: no lap record, no ghost, no names file.
 ! grep -q 'ghost saved' "$E2E_TMP/out" || fail "a ghost was saved in arcade mode"
 stored=$(find "$XDG_DATA_HOME" -type f)
 [ -z "$stored" ] || fail "files written to the per-user folder: $stored"
-extra=$(find "$PLAY" -mindepth 1 -maxdepth 1 ! -type l)
-[ -z "$extra" ] || fail "files written to the working folder: $extra"
+check_play_folder_clean
 echo "ai_race: ok"

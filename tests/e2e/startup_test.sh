@@ -16,29 +16,11 @@ head -n1 "$E2E_TMP/keys" | grep -q 'all key bindings' || fail "key listing missi
 
 start_x
 
-./dustlap -win >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
-game=$!
-E2E_PIDS+=($game)
+start_game -win
 wait_for_line '^renderer: backend=' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "no renderer line"; }
 grep -qE '^display: [0-9]+x[0-9]+ pts \([0-9]+x[0-9]+ px\) @ [0-9]+ Hz' "$E2E_TMP/out" || fail "no display line"
-
-n=0
-until xdotool search --onlyvisible --name '^Dustlap$' >/dev/null 2>&1; do
-    [ $n -ge 50 ] && fail "window never mapped"
-    sleep 0.1
-    n=$((n + 1))
-done
-
-kill -TERM $game
-n=0
-while kill -0 $game 2>/dev/null; do
-    [ $n -ge 100 ] && fail "game did not quit on SIGTERM"
-    sleep 0.1
-    n=$((n + 1))
-done
-wait $game
-status=$?
-[ $status -eq 0 ] || { cat "$E2E_TMP/err" >&2; fail "exit status $status after SIGTERM"; }
+wait_for_window
+stop_game
 
 # A missing font is the one fatal start-up failure.
 mkdir -p "$E2E_TMP/nofonts"

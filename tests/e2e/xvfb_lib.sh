@@ -43,3 +43,48 @@ wait_for_line() {
     done
     return 0
 }
+
+# Starts the game with the given arguments from a folder of links to the game
+# folder's assets, so anything it writes into its working folder shows.
+# Output goes to $E2E_TMP/out and err; sets GAME_PID and PLAY.
+start_game() {
+    PLAY=$E2E_TMP/play
+    mkdir -p "$PLAY"
+    for entry in art sounds music tracks; do ln -sfn "$GAME_DIR/$entry" "$PLAY/$entry"; done
+    cd "$PLAY" || fail "cd"
+    "$GAME_DIR/dustlap" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+    GAME_PID=$!
+    E2E_PIDS+=($GAME_PID)
+}
+
+# Waits for the game's window to be mapped and gives it the keyboard; sets WIN.
+wait_for_window() {
+    local n=0
+    until WIN=$(xdotool search --onlyvisible --name '^Dustlap$' 2>/dev/null | head -n1) && [ -n "$WIN" ]; do
+        [ $n -ge 50 ] && fail "window never mapped"
+        sleep 0.1
+        n=$((n + 1))
+    done
+    xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus "$WIN" >/dev/null 2>&1
+}
+
+# SIGTERM reaches the game as a quit event: it must end promptly with status 0.
+stop_game() {
+    kill -TERM "$GAME_PID"
+    local n=0
+    while kill -0 "$GAME_PID" 2>/dev/null; do
+        [ $n -ge 100 ] && fail "game did not quit on SIGTERM"
+        sleep 0.1
+        n=$((n + 1))
+    done
+    wait "$GAME_PID"
+    local status=$?
+    [ $status -eq 0 ] || { cat "$E2E_TMP/err" >&2; fail "exit status $status after SIGTERM"; }
+}
+
+# Nothing but the links may be left in the game's working folder.
+check_play_folder_clean() {
+    local extra
+    extra=$(find "$PLAY" -mindepth 1 -maxdepth 1 ! -type l)
+    [ -z "$extra" ] || fail "files written to the working folder: $extra"
+}

@@ -222,9 +222,7 @@ TEST_F(ReplayTest, RecordedRaceOnTheFirstShippedTrack) {
     Replay replay;
     replay.slot = 1;
     replay.track_path = shipped_track(1);
-    if (replay.track_path.empty()) GTEST_SKIP() << "no shipped track in slot 1 (build the assets target)";
-    if (!std::getenv("DUSTLAP_REGENERATE_REPLAY") && !fs::exists(test_env::fixture("race/replay_slot1.expected")))
-        GTEST_SKIP() << "no recorded replay for " << replay.track_path;
+    ASSERT_FALSE(replay.track_path.empty()) << "no shipped track in slot 1";
     ASSERT_TRUE(load_track(test_env::game_dir() + "/" + replay.track_path, replay.track));
     check_replay("slot1", replay);
 }

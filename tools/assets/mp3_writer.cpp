@@ -7,7 +7,6 @@
 
 #include "asset_job.h"
 
-#ifdef DUSTLAP_HAVE_LAME
 #include <lame.h>
 
 bool write_mp3(const std::string& path, const std::vector<float>& samples, int rate, int kbps) {
@@ -71,11 +70,3 @@ bool write_mp3(const std::string& path, const std::vector<float>& samples, int r
     return write_file_atomic(path, mp3.data(), mp3.size());
 }
 
-#else
-
-bool write_mp3(const std::string& path, const std::vector<float>&, int, int) {
-    std::fprintf(stderr, "%s: built without LAME, cannot encode MP3\n", path.c_str());
-    return false;
-}
-
-#endif

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "test_env.h"
 
@@ -12,7 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ScanTrackSlots, MissingFolderGivesFreeSlots) {
+// ctest gives each test a fresh folder, but a whole-binary run shares one.
+class ScanTrackSlots : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::error_code ec;
+        fs::remove_all("tracks", ec);
+        fs::remove_all("elsewhere", ec);
+    }
+};
+
+TEST_F(ScanTrackSlots, MissingFolderGivesFreeSlots) {
     TrackCatalog c = scan_track_slots();
     for (const std::string& p : c.paths) EXPECT_EQ(p, "");
     test_env::write_text("tracks", "not a folder");
@@ -20,7 +31,7 @@ TEST(ScanTrackSlots, MissingFolderGivesFreeSlots) {
     for (const std::string& p : c.paths) EXPECT_EQ(p, "");
 }
 
-TEST(ScanTrackSlots, NamesThatFillAndNamesThatAreIgnored) {
+TEST_F(ScanTrackSlots, NamesThatFillAndNamesThatAreIgnored) {
     for (const char* name : {"1_.trk", "0_x.trk", "10_x.trk", "1x.trk", "x_1.trk", "5_x.TRK", "6_x.trk.bak",
                              "7_.trk.trk", "9_a.b.trk", "4_x.trkk", "8_"})
         ASSERT_TRUE(test_env::write_text(std::string("tracks/") + name, "1 1\n*"));
@@ -43,7 +54,7 @@ TEST(ScanTrackSlots, NamesThatFillAndNamesThatAreIgnored) {
     EXPECT_EQ(c[9], "tracks/9_a.b.trk");
 }
 
-TEST(ScanTrackSlots, FirstFileListedKeepsTheSlot) {
+TEST_F(ScanTrackSlots, FirstFileListedKeepsTheSlot) {
     ASSERT_TRUE(test_env::write_text("tracks/3_a.trk", ""));
     ASSERT_TRUE(test_env::write_text("tracks/3_b.trk", ""));
     std::string first;
@@ -54,7 +65,7 @@ TEST(ScanTrackSlots, FirstFileListedKeepsTheSlot) {
     EXPECT_EQ(scan_track_slots()[3], first);
 }
 
-TEST(ScanTrackSlots, UnreadableFolderGivesFreeSlots) {
+TEST_F(ScanTrackSlots, UnreadableFolderGivesFreeSlots) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     ASSERT_TRUE(test_env::write_text("tracks/1_a.trk", ""));
     chmod("tracks", 0);

@@ -69,9 +69,7 @@ void apply_contact(CarState& x, const CarState& y, Vec v_old, Vec v_new, double 
 
 void request_bump(AudioEngine& audio, int player, double strength) {
     if (player < 0 || player > 1) return;
-    CarSoundInput& in = audio.car_in[player];
-    in.bump_volume = static_cast<float>(clamp(strength, 0.2, 1.0));
-    in.bump_count.fetch_add(1);
+    request_bump(audio.car_in[player], static_cast<float>(clamp(strength, 0.2, 1.0)));
 }
 
 bool is_off_track(const Car& car, const Track& track) {

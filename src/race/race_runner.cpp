@@ -80,7 +80,8 @@ uint64_t default_step_limit(const Track& track, int32_t laps) {
 RaceResult run_race(const Track& track, const RaceSetup& setup) {
     RaceResult out;
     const int32_t saved_scale = world_scale, saved_zoom = zoom_level;
-    world_scale = setup.world_scale > 0 ? setup.world_scale : scale_for_track(track, setup.max_texture > 0 ? setup.max_texture : 16384);
+    world_scale = setup.world_scale > 0 ? setup.world_scale
+                                        : scale_for_track(track, setup.max_texture > 0 ? setup.max_texture : 16384);
     zoom_level = 0;
     g_fake_ticks = 1000;
     set_tick_source(fake_ticks);

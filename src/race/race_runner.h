@@ -18,15 +18,15 @@ using RaceDriver = std::function<Controls(const Car& self, const Car& other, con
 RaceDriver computer_driver();
 
 struct RaceSetup {
-    int32_t laps = 3;           // at least 1
-    bool arcade = true;         // cars bump into each other
-    RaceDriver red, blue;       // empty: the computer drives
-    uint64_t max_steps = 0;     // 0: a limit from the track size (see race_runner.cpp)
-    uint32_t frame_ms = 10;     // wall-clock length of one frame, >= 1
+    int32_t laps = 3;        // at least 1
+    bool arcade = true;      // cars bump into each other
+    RaceDriver red, blue;    // empty: the computer drives
+    uint64_t max_steps = 0;  // 0: a limit from the track size (see race_runner.cpp)
+    uint32_t frame_ms = 10;  // wall-clock length of one frame, >= 1
     // The car box and the start places scale with the world scale, which the
     // game picks from the track size and the renderer's largest texture side.
     int32_t max_texture = 16384;
-    int32_t world_scale = 0;  // 0: picked as the game does; else this scale
+    int32_t world_scale = 0;    // 0: picked as the game does; else this scale
     double stuck_seconds = 15;  // a car that stays within stuck_radius cells this long is stuck
     double stuck_radius = 4;
     // Called after every physics step (for traces and tools); may be empty.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -265,6 +266,22 @@ TEST(DriveAi, SpeedAtTargetNeitherAcceleratesNorBrakes) {
 
     car.state.speed = std::nextafter(target, 0.0);
     EXPECT_TRUE(drive_ai(car, other, t).accelerate);
+}
+
+TEST(DriveAi, OnlyTheFiveMiddleRaysLimitTheTargetSpeed) {
+    // A wall 50 cells to the right: the rays at 3/7 rad and beyond meet it
+    // within the look-ahead of 150 (at about 120 cells), the five middle rays
+    // do not (2/7 rad reaches it only after 177 cells). The target is then
+    // set by the steering alone, and the car steers away from the wall.
+    Track t = open_field();
+    for (int32_t c = 0; c < t.width; ++c) {
+        t.cells[550 * static_cast<size_t>(t.width) + c] = 'g';
+        t.road_distance[550 * static_cast<size_t>(t.width) + c] = 5;
+    }
+    Car car = car_at(500.5, 500.5);
+    AiDecision d = decide_ai(car, nobody(car), t);
+    EXPECT_LT(d.steer, -0.03);
+    EXPECT_DOUBLE_EQ(d.target_speed, std::min((1 - 0.85 * std::fabs(d.steer)) * 0.34, 0.0022 * 150));
 }
 
 TEST(DriveAi, NeverGoesBelowTheMinimumTarget) {

@@ -1,5 +1,7 @@
 #include "race/lap_records.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +50,10 @@ enum class ReadResult { ok, missing, failed };
 
 ReadResult read_store(const std::string& path, LapRecords& records) {
     records.clear();
+    // Opening a pipe would block until someone writes to it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    if (!S_ISREG(st.st_mode)) return ReadResult::failed;
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     char line[kLinePiece];

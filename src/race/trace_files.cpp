@@ -61,10 +61,12 @@ bool write_trace(const std::string& path, const std::vector<CarState>& samples, 
 bool read_trace(const std::string& path, std::vector<CarState>& samples, int32_t* substeps) {
     samples.clear();
     if (substeps) *substeps = 1;
+    // Opening a pipe would block until someone writes to it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     unsigned char header[8];
-    struct stat st {};
     bool ok =
         std::fread(header, 1, sizeof header, f) == sizeof header && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     uint32_t steps = ok ? get_u32(header) : 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -253,6 +254,20 @@ TEST_F(LapRecordsTest, AStoreThatCannotBeReadIsNeverOverwritten) {
     LapRecords r;
     EXPECT_FALSE(load(r));
     EXPECT_FALSE(track_records().file_read);
+}
+
+// A pipe in the store's place would block the open until someone writes to
+// it: it reads as unreadable, is not waited for and is not replaced.
+TEST_F(LapRecordsTest, APipeInPlaceOfTheStoreIsNotWaitedFor) {
+    ASSERT_EQ(mkfifo(lap_records_path().c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(record_lap("Rasmo", 1, "", 10.0), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "could not write best_lap_times.txt\n");
+    LapRecords r;
+    EXPECT_FALSE(load(r));
+    EXPECT_EQ(best_trace_name("Rasmo", 1), "");
+    EXPECT_FALSE(track_records().file_read);
+    EXPECT_TRUE(std::filesystem::is_fifo(lap_records_path()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "race/trace_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -118,6 +119,17 @@ TEST_F(TraceFilesTest, RejectsImplausibleFiles) {
     EXPECT_FALSE(read_trace(data_path("missing.trace"), samples));
     EXPECT_TRUE(samples.empty());
     EXPECT_FALSE(read_trace(data_dir(), samples));  // a folder
+}
+
+// A pipe in a ghost's place would block the open until someone writes to it,
+// hanging the race start; anything but a regular file is no ghost.
+TEST_F(TraceFilesTest, APipeInPlaceOfAGhostIsNoGhost) {
+    ASSERT_EQ(mkfifo(data_path("Red.forest.trace").c_str(), 0600), 0);
+    std::vector<CarState> samples = sample_lap(2);
+    int32_t substeps = 0;
+    EXPECT_FALSE(read_trace(data_path("Red.forest.trace"), samples, &substeps));
+    EXPECT_TRUE(samples.empty());
+    EXPECT_EQ(substeps, 1);
 }
 
 TEST_F(TraceFilesTest, FailedWriteKeepsTheOldGhost) {

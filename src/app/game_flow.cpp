@@ -133,7 +133,8 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
     if (!keep_music) {
         resume_music();
         play_music(audio, pick_next_song(song_index));
-        if (race_state.no_countdown) {
+        // A practice song starts at once, but never against the player's M.
+        if (race_state.no_countdown && music_enabled) {
             audio.music_fade = 0.0015f;
             audio.music_playing = 1;
         }

@@ -139,6 +139,18 @@ TEST_F(GameKeys, NextSongKeyAfterAFreshStartMovesOnFromSongZero) {
     EXPECT_TRUE(game->music_active);
 }
 
+TEST_F(GameKeys, MusicSwitchedOffStaysOffThroughPracticeRestartsWithANewSong) {
+    EXPECT_EQ(key_log(SDL_SCANCODE_M), "music: off\n");
+    ASSERT_EQ(audio.music_playing, 0);
+    for (SDL_Scancode restart : {SDL_SCANCODE_L, SDL_SCANCODE_L, SDL_SCANCODE_1}) {
+        int song = game->song_index;
+        key_log(restart);
+        ASSERT_TRUE(game->race_state.no_countdown);
+        EXPECT_NE(game->song_index, song) << "a new song was chosen";
+        EXPECT_EQ(audio.music_playing, 0) << SDL_GetScancodeName(restart);
+    }
+}
+
 class GameFlow : public GameTest {
 protected:
     void write_track(const std::string& path) {

@@ -113,7 +113,16 @@ bool save(const LapRecords& records) {
     return save_lap_records(lap_records_path(), records);
 }
 
-int record_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds) {
+std::string stored_name(const std::string& name) {
+    std::string key = name.substr(0, name.find(']'));
+    if (key.size() > 127) key.resize(127);
+    return key;
+}
+
+int record_lap(const std::string& full_name, int32_t slot, const std::string& trace, double seconds) {
+    // Compared and stored as it will read back, so the player's own earlier
+    // entry is never mistaken for somebody else's.
+    const std::string name = stored_name(full_name);
     if (name.empty() || slot <= 0) return 0;
     LapRecords records;
     // A store that exists but cannot be read is answered as empty, but never
@@ -144,7 +153,7 @@ int record_lap(const std::string& name, int32_t slot, const std::string& trace, 
 std::string best_trace_name(const std::string& name, int32_t slot) {
     LapRecords records;
     load(records);
-    auto own = records.find(name);
+    auto own = records.find(stored_name(name));
     if (own == records.end()) return {};
     auto it = own->second.find(slot);
     if (it == own->second.end() || !is_bare_file_name(it->second.trace)) return {};

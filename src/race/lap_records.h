@@ -54,6 +54,10 @@ std::string best_trace_name(const std::string& name, int32_t slot);
 // that sorts first.
 TrackRecords track_records();
 
+// The name as its section header reads back: cut at the first ']' and to
+// 127 bytes. Empty when nothing would be left (such a name is not stored).
+std::string stored_name(const std::string& name);
+
 // A trace name from the store is outside input: only a bare file name (not
 // empty, no '/', not "." or "..") may be turned into a path.
 bool is_bare_file_name(const std::string& name);

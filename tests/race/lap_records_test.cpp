@@ -77,6 +77,38 @@ TEST_F(LapRecordsTest, RecordLapAnswersNoneBestOrRecord) {
     EXPECT_EQ(records["Abel"][3].trace, "");
 }
 
+// A name with ']' or over 127 bytes reads back shortened; its own stored
+// lap must still be found under that name, or a slower lap would be taken
+// for a personal best and replace the better time on the next read.
+TEST_F(LapRecordsTest, NamesThatReadBackShortenedKeepTheirRecord) {
+    struct Case {
+        std::string name, stored_as;
+    } cases[] = {
+        {"A]b", "A"},
+        {std::string(200, 'n'), std::string(127, 'n')},
+        {"Sam Hill", "Sam Hill"},
+    };
+    for (const Case& c : cases) {
+        race_test::clear_data_dir();
+        ASSERT_EQ(record_lap(c.name, 2, "own.trace", 30.0), 2) << c.stored_as;
+        std::string before = store_text();
+        EXPECT_EQ(before, "[" + c.stored_as + "]\n2: 30.000 own.trace\n") << c.stored_as;
+        EXPECT_EQ(record_lap(c.name, 2, "slower.trace", 35.0), 0) << c.stored_as;
+        EXPECT_EQ(store_text(), before) << c.stored_as;
+        EXPECT_EQ(best_trace_name(c.name, 2), "own.trace") << c.stored_as;
+        EXPECT_EQ(record_lap(c.name, 2, "faster.trace", 29.0), 2) << c.stored_as;
+        EXPECT_EQ(store_text(), "[" + c.stored_as + "]\n2: 29.000 faster.trace\n") << c.stored_as;
+    }
+    // Nothing is left of "]x": its header would not read back, and its lines
+    // would land in the section before it.
+    race_test::clear_data_dir();
+    ASSERT_EQ(record_lap("Al", 2, "al.trace", 40.0), 2);
+    std::string before = store_text();
+    EXPECT_EQ(record_lap("]x", 2, "x.trace", 5.0), 0);
+    EXPECT_EQ(store_text(), before);
+    EXPECT_EQ(best_trace_name("]x", 2), "");
+}
+
 TEST_F(LapRecordsTest, NoSlotOrNoNameIsNeverStored) {
     EXPECT_EQ(record_lap("Rasmo", 0, "x.trace", 10.0), 0);
     EXPECT_EQ(record_lap("Rasmo", -2, "x.trace", 10.0), 0);

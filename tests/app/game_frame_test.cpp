@@ -2,6 +2,9 @@
 // engine volumes, fades.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "game_test_support.h"
 #include "sim/car.h"
 
@@ -128,6 +131,25 @@ TEST_F(GameFrame, FadeInStartsOpaqueAndSwitchesOffAt600ms) {
     EXPECT_NE(game->fade_in_ticks, 0u);
     frame_at(5600);
     EXPECT_EQ(game->fade_in_ticks, 0u);
+}
+
+TEST_F(GameFrame, NoticeFadesOverItsLast200ms) {
+    start(GameOptions{true, false, false, false, 1, 0});
+    auto brightest_red = [&](uint32_t left_ms) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        game->notice.text = "Ghost-Car ON";
+        game->notice.until = 5000 + left_ms;
+        game->draw_notice(game->notice.text, 5000);
+        std::vector<uint32_t> px(400 * 80);
+        SDL_Rect r{440, 176, 400, 80};
+        SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, px.data(), 400 * 4);
+        uint32_t best = 0;
+        for (uint32_t p : px) best = std::max(best, (p >> 16) & 0xFF);
+        return best;
+    };
+    EXPECT_NEAR(brightest_red(500), 255u, 1) << "full strength until the last 200 ms";
+    EXPECT_NEAR(brightest_red(50), 63u, 1) << "f = 0.25: text alpha 63";
 }
 
 TEST_F(GameFrame, PracticeRunsWithoutCountdownAndMusicAtOnce) {

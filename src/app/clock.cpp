@@ -6,6 +6,10 @@ namespace {
 TickSource g_source = nullptr;
 }
 
-uint32_t now_ticks() { return g_source ? g_source() : SDL_GetTicks(); }
+uint32_t now_ticks() {
+    return g_source ? g_source() : SDL_GetTicks();
+}
 
-void set_tick_source(TickSource source) { g_source = source; }
+void set_tick_source(TickSource source) {
+    g_source = source;
+}

@@ -1,12 +1,12 @@
 // What happens between frames: the first set-up, loading tracks into the
 // running game, and race (re)starts.
+#include <SDL_image.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
-
-#include <SDL_image.h>
 
 #include "app/clock.h"
 #include "app/game_loop.h"
@@ -32,7 +32,9 @@ constexpr uint32_t kRedTrim = 255 | 200 << 8 | 80 << 16 | 255u << 24;
 constexpr uint32_t kBlueBody = 80 | 130 << 8 | 230 << 16 | 255u << 24;
 constexpr uint32_t kBlueTrim = 200 | 230 << 8 | 255 << 16 | 255u << 24;
 
-float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+float clamp01(float v) {
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
 
 // The picture beside a track file: the same path with ".png" as extension.
 std::string image_path_for(const std::string& track_path) {
@@ -194,7 +196,8 @@ void GameLoop::initial_setup() {
         const char* file;
         const char* label;
         uint32_t outline;
-    } art[] = {{&red, "art/red4.png", "red2", RED_GHOST_OUTLINE}, {&blue, "art/blue4.png", "blue2", BLUE_GHOST_OUTLINE}};
+    } art[] = {{&red, "art/red4.png", "red2", RED_GHOST_OUTLINE},
+               {&blue, "art/blue4.png", "blue2", BLUE_GHOST_OUTLINE}};
     for (const Art& a : art) {
         SDL_Texture* sprite = load_sprite_texture(renderer, a.file);
         if (!sprite) std::fprintf(stderr, "car art %s: %s\n", a.label, SDL_GetError());

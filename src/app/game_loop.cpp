@@ -43,7 +43,9 @@ CarPose interpolated_pose(const Car& car, double alpha) {
     return pose;
 }
 
-void clear_controls(Car& car) { car.controls = Controls{}; }
+void clear_controls(Car& car) {
+    car.controls = Controls{};
+}
 
 }  // namespace
 
@@ -53,9 +55,9 @@ double smooth_fps(double fps, uint32_t elapsed_ms) {
     return fps <= 0 ? r : 0.9 * fps + 0.1 * r;
 }
 
-GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& audio_, FontSet& fonts_,
-                   bool fast, bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen,
-                   int32_t start_slot_, int32_t start_laps_, bool fullscreen_)
+GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& audio_, FontSet& fonts_, bool fast,
+                   bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen, int32_t start_slot_,
+                   int32_t start_laps_, bool fullscreen_)
     : window(window_),
       renderer(renderer_),
       audio(audio_),
@@ -249,8 +251,7 @@ void GameLoop::frame() {
 
     bool paused = countdown.active;
     int32_t red_lap = lap_clock_ms(red, paused, sim_clock_ms), red_total = race_clock_ms(red, paused, sim_clock_ms);
-    int32_t blue_lap = lap_clock_ms(blue, paused, sim_clock_ms),
-            blue_total = race_clock_ms(blue, paused, sim_clock_ms);
+    int32_t blue_lap = lap_clock_ms(blue, paused, sim_clock_ms), blue_total = race_clock_ms(blue, paused, sim_clock_ms);
 
     double u = 0;
     int banner_alpha = 255;
@@ -271,9 +272,8 @@ void GameLoop::frame() {
         const CarPose& my_pose = p == 0 ? red_pose : blue_pose;
         const CarPose& other_pose = p == 0 ? blue_pose : red_pose;
         const std::optional<CarPose>& ghost = p == 0 ? red_ghost : blue_ghost;
-        draw_player_view(renderer, shown_texture.texture, shown_texture.width, shown_texture.height, track,
-                         me.camera, my_pose, me.fade_alpha, other.camera, other_pose, other.fade_alpha,
-                         ghost ? &*ghost : nullptr);
+        draw_player_view(renderer, shown_texture.texture, shown_texture.width, shown_texture.height, track, me.camera,
+                         my_pose, me.fade_alpha, other.camera, other_pose, other.fade_alpha, ghost ? &*ghost : nullptr);
         const ViewRect& vp = me.camera.viewport;
         draw_lap_band(renderer, vp, me.camera, me, race_state.laps, p == 0 ? red_lap : blue_lap,
                       p == 0 ? red_total : blue_total, fonts, ghost_playback);

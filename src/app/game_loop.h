@@ -47,8 +47,8 @@ constexpr float kDefaultMusicVolume = 0.3f;
 
 struct GameLoop {
     GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, FontSet& fonts, bool fast,
-             bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen, int32_t start_slot,
-             int32_t start_laps, bool fullscreen);
+             bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen, int32_t start_slot, int32_t start_laps,
+             bool fullscreen);
     ~GameLoop();
     GameLoop(const GameLoop&) = delete;
     GameLoop& operator=(const GameLoop&) = delete;

@@ -6,24 +6,24 @@
 
 void print_help(FILE* out, const char* program) {
     std::fprintf(out,
-        "Dustlap - two-player split-screen rally racer\n\nUsage: %s [options] [track-number]\n\n"
-        "  1-9            start on that track (default: first available)\n"
-        "  -menu          go straight to the menu screen\n"
-        "  -fast          skip the intro/menu into a quick practice run\n"
-        "  -arcade        skip the intro/menu into arcade mode (cars can bump;\n"
-        "                 no lap records, ghosts, or saved data)\n"
-        "  -ai            like -arcade, but the red car is AI-driven (placeholder);\n"
-        "                 you drive blue. No records/ghosts saved.\n"
-        "  -ai2           like -ai, but BOTH cars are AI-driven (just watch)\n"
-        "  -race=N        with -fast: race N laps (1-99) instead of practice\n"
-        "  -win           start windowed instead of fullscreen\n"
-        "  -gamepad-test  print live joystick axis/button numbers, then exit\n"
-        "  -highscores=NAME   write NAME's best-lap times to a PDF, then exit\n"
-        "  -o FILE        output path for -highscores (default <NAME>_highscores.pdf)\n"
-        "  -keys          print ALL keybindings with documentation and exit\n"
-        "  -h, -help, --help   show this help and exit\n"
-        "\nIn the menu, press '?' (or click the ? button) for the key bindings.\n",
-        program);
+                 "Dustlap - two-player split-screen rally racer\n\nUsage: %s [options] [track-number]\n\n"
+                 "  1-9            start on that track (default: first available)\n"
+                 "  -menu          go straight to the menu screen\n"
+                 "  -fast          skip the intro/menu into a quick practice run\n"
+                 "  -arcade        skip the intro/menu into arcade mode (cars can bump;\n"
+                 "                 no lap records, ghosts, or saved data)\n"
+                 "  -ai            like -arcade, but the red car is AI-driven (placeholder);\n"
+                 "                 you drive blue. No records/ghosts saved.\n"
+                 "  -ai2           like -ai, but BOTH cars are AI-driven (just watch)\n"
+                 "  -race=N        with -fast: race N laps (1-99) instead of practice\n"
+                 "  -win           start windowed instead of fullscreen\n"
+                 "  -gamepad-test  print live joystick axis/button numbers, then exit\n"
+                 "  -highscores=NAME   write NAME's best-lap times to a PDF, then exit\n"
+                 "  -o FILE        output path for -highscores (default <NAME>_highscores.pdf)\n"
+                 "  -keys          print ALL keybindings with documentation and exit\n"
+                 "  -h, -help, --help   show this help and exit\n"
+                 "\nIn the menu, press '?' (or click the ? button) for the key bindings.\n",
+                 program);
 }
 
 namespace {
@@ -99,7 +99,9 @@ const char* const kKeyLines[] = {
 }  // namespace
 
 void print_key_listing(FILE* out, const char* program) {
-    std::fprintf(out, "Dustlap \xE2\x80\x94 all key bindings\n\nUsage: %s [options] [track-number]\n       %s -keys   (this listing)\n\n",
+    std::fprintf(out,
+                 "Dustlap \xE2\x80\x94 all key bindings\n\nUsage: %s [options] [track-number]\n       %s -keys   (this "
+                 "listing)\n\n",
                  program, program);
     for (const char* line : kKeyLines) std::fprintf(out, "%s\n", line);
 }

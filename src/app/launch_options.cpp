@@ -31,17 +31,28 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
     static const char kRace[] = "-race=";
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (!std::strcmp(a, "-fast")) o.fast = true;
-        else if (!std::strcmp(a, "-menu")) o.menu = true;
-        else if (!std::strcmp(a, "-arcade")) o.arcade_flag = true;
-        else if (!std::strcmp(a, "-ai")) o.ai = true;
-        else if (!std::strcmp(a, "-ai2")) o.ai2 = true;
-        else if (!std::strcmp(a, "-finish")) o.finish = true;
-        else if (!std::strcmp(a, "-winner")) o.winner_test = true;
-        else if (!std::strcmp(a, "-gamepad-test")) o.gamepad_test_flag = true;
-        else if (!std::strcmp(a, "-help-screen")) o.help_screen = true;
-        else if (!std::strcmp(a, "-test-ghost")) o.test_ghost = true;
-        else if (!std::strcmp(a, "-win")) o.windowed = true;
+        if (!std::strcmp(a, "-fast"))
+            o.fast = true;
+        else if (!std::strcmp(a, "-menu"))
+            o.menu = true;
+        else if (!std::strcmp(a, "-arcade"))
+            o.arcade_flag = true;
+        else if (!std::strcmp(a, "-ai"))
+            o.ai = true;
+        else if (!std::strcmp(a, "-ai2"))
+            o.ai2 = true;
+        else if (!std::strcmp(a, "-finish"))
+            o.finish = true;
+        else if (!std::strcmp(a, "-winner"))
+            o.winner_test = true;
+        else if (!std::strcmp(a, "-gamepad-test"))
+            o.gamepad_test_flag = true;
+        else if (!std::strcmp(a, "-help-screen"))
+            o.help_screen = true;
+        else if (!std::strcmp(a, "-test-ghost"))
+            o.test_ghost = true;
+        else if (!std::strcmp(a, "-win"))
+            o.windowed = true;
         else if (!std::strcmp(a, "-h") || !std::strcmp(a, "-help") || !std::strcmp(a, "--help"))
             return ParseOutcome::show_help;
         else if (!std::strcmp(a, "-keys"))
@@ -52,8 +63,10 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
             o.report_path = argv[++i];
         else if (!std::strncmp(a, kRace, sizeof kRace - 1)) {
             int32_t laps = parse_race_laps(a + sizeof kRace - 1);
-            if (laps) o.start_laps = laps;
-            else std::fprintf(err, "ignoring -race= (need 1..99 laps): %s\n", a);
+            if (laps)
+                o.start_laps = laps;
+            else
+                std::fprintf(err, "ignoring -race= (need 1..99 laps): %s\n", a);
         } else if (a[0] >= '1' && a[0] <= '9' && a[1] == '\0')
             o.start_slot = a[0] - '0';
         else

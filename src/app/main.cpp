@@ -51,8 +51,8 @@ void print_display_lines(SDL_Window* window, SDL_Renderer* renderer) {
     double scale = phys_scale_for_height(out_h);
     SDL_RendererInfo info;
     const char* backend = SDL_GetRendererInfo(renderer, &info) == 0 && info.name ? info.name : "?";
-    std::printf("renderer: backend='%s' output=%dx%d (logical %dx%d, phys_scale=%.2f)\n", backend, out_w, out_h,
-                1280, 720, scale);
+    std::printf("renderer: backend='%s' output=%dx%d (logical %dx%d, phys_scale=%.2f)\n", backend, out_w, out_h, 1280,
+                720, scale);
     std::fflush(stdout);
 }
 
@@ -117,8 +117,10 @@ int main(int argc, char** argv) {
     SDL_RenderSetLogicalSize(s.renderer, 1280, 720);
 
     if (opt.finish || opt.test_ghost) {
-        if (opt.finish) run_finish_demo(s.renderer, s.audio);
-        else run_ghost_tuner(s.window, s.renderer);
+        if (opt.finish)
+            run_finish_demo(s.renderer, s.audio);
+        else
+            run_ghost_tuner(s.window, s.renderer);
         tear_down(s);
         return 0;
     }

@@ -18,7 +18,9 @@ namespace {
 
 const char kGameOverSong[] = "music/ZuRuvuz - Meadow Run Arcade 2.mp3";
 
-const char* on_off(bool v) { return v ? "on" : "off"; }
+const char* on_off(bool v) {
+    return v ? "on" : "off";
+}
 
 void log_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_line(const char* fmt, ...) {
@@ -138,8 +140,10 @@ void GameLoop::handle_race_key(SDL_Scancode s) {
             restart_race(false, false);
             break;
         case SDL_SCANCODE_ESCAPE:
-            if (race_state.first_finish_ticks != 0) end_race_now();
-            else go_to_menu();
+            if (race_state.first_finish_ticks != 0)
+                end_race_now();
+            else
+                go_to_menu();
             break;
         case SDL_SCANCODE_G:
             if (SDL_GetModState() & KMOD_SHIFT) {

@@ -9,12 +9,14 @@
 namespace {
 
 uint32_t g_now = 0;
-uint32_t fake_clock() { return g_now; }
+uint32_t fake_clock() {
+    return g_now;
+}
 
 // A GameLoop on SDL's dummy video with the software renderer, driven by a
 // clock the test sets.
 class FrameTiming : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("test", 0, 0, 1280, 720, 0);

@@ -14,7 +14,7 @@ using game_test::GameTest;
 namespace {
 
 class GameFrame : public GameTest {
-protected:
+  protected:
     void SetUp() override {
         GameTest::SetUp();
         use_shipped_tracks();

@@ -13,7 +13,7 @@ using game_test::GameTest;
 namespace {
 
 class GameKeys : public GameTest {
-protected:
+  protected:
     void SetUp() override {
         GameTest::SetUp();
         use_shipped_tracks();
@@ -152,7 +152,7 @@ TEST_F(GameKeys, MusicSwitchedOffStaysOffThroughPracticeRestartsWithANewSong) {
 }
 
 class GameFlow : public GameTest {
-protected:
+  protected:
     void write_track(const std::string& path) {
         test_env::write_text(path,
                              "12 8\n"

@@ -8,8 +8,10 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/clock.h"
@@ -21,7 +23,9 @@
 namespace game_test {
 
 inline uint32_t g_now = 1000;
-inline uint32_t fake_clock() { return g_now; }
+inline uint32_t fake_clock() {
+    return g_now;
+}
 
 struct GameOptions {
     bool fast = true;
@@ -33,10 +37,16 @@ struct GameOptions {
 };
 
 class GameTest : public ::testing::Test {
-protected:
+  protected:
     // Links fonts and art; tracks come from the shipped folder unless a test
     // builds its own tracks/ first.
     void SetUp() override {
+        // Tests of one process share its working folder: start each from a
+        // clean one, so a test's own tracks never land in the shipped folder.
+        for (const char* entry : {"art", "sounds", "music", "tracks", ".cache"}) {
+            std::error_code ec;
+            std::filesystem::remove_all(test_env::work_dir() + "/" + entry, ec);
+        }
         for (const char* entry : {"art", "sounds", "music"}) {
             std::string to = test_env::work_dir() + "/" + entry;
             std::string from = test_env::game_dir() + "/" + entry;

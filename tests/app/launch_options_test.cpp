@@ -46,9 +46,9 @@ TEST(LaunchOptions, RaceLapsAcceptsOnlyOneToNinetyNine) {
         int laps;
         bool message;
     } cases[] = {
-        {"-race=0", 0, true},  {"-race=100", 0, true}, {"-race=5x", 0, true},
-        {"-race=", 0, true},   {"-race=+7", 7, false}, {"-race= 7", 7, false},
-        {"-race=99", 99, false}, {"-race=-3", 0, true}, {"-race=99999999999999999999", 0, true},
+        {"-race=0", 0, true},    {"-race=100", 0, true}, {"-race=5x", 0, true},
+        {"-race=", 0, true},     {"-race=+7", 7, false}, {"-race= 7", 7, false},
+        {"-race=99", 99, false}, {"-race=-3", 0, true},  {"-race=99999999999999999999", 0, true},
     };
     for (const Case& c : cases) {
         Parsed p = parse({c.arg});
@@ -85,8 +85,8 @@ TEST(LaunchOptions, OutputPathNeedsAFollowingArgument) {
 }
 
 TEST(LaunchOptions, FlagsAndEmptyHighscoresName) {
-    Parsed p = parse({"-fast", "-arcade", "-ai", "-ai2", "-menu", "-finish", "-winner", "-gamepad-test",
-                      "-help-screen", "-test-ghost", "-win", "-highscores="});
+    Parsed p = parse({"-fast", "-arcade", "-ai", "-ai2", "-menu", "-finish", "-winner", "-gamepad-test", "-help-screen",
+                      "-test-ghost", "-win", "-highscores="});
     EXPECT_EQ(p.outcome, ParseOutcome::run);
     const LaunchOptions& o = p.opt;
     EXPECT_TRUE(o.fast && o.arcade_flag && o.ai && o.ai2 && o.menu && o.finish && o.winner_test &&

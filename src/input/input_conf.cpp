@@ -1,7 +1,9 @@
 #include "input/input_conf.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -75,11 +77,15 @@ int32_t parse_index(const std::string& text) {
 }
 
 bool read_input_conf(const std::string& path, GamepadConfig& red, GamepadConfig& blue) {
+    // A FIFO or a device under this name would block the start-up or never
+    // end; only plain files (or links to them) hold bindings.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
 
-    // Parse into copies so that a read error half-way (or a folder opened by
-    // name) leaves the caller's bindings as they were.
+    // Parse into copies so that a read error half-way leaves the caller's
+    // bindings as they were.
     GamepadConfig new_red = red, new_blue = blue;
     GamepadConfig* current = nullptr;
     std::string line;

@@ -17,6 +17,6 @@ struct GamepadConfig {
 // "axis-1" -> 1); -1 when there is no digit or the number does not fit int32.
 int32_t parse_index(const std::string& text);
 
-// Reads the [red] and [blue] sections of path. False when the file cannot be
-// read; red and blue are then left as they were.
+// Reads the [red] and [blue] sections of path. False when it is not a plain
+// file or cannot be read; red and blue are then left as they were.
 bool read_input_conf(const std::string& path, GamepadConfig& red, GamepadConfig& blue);

@@ -1,6 +1,7 @@
 #include "input/input_conf.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -102,6 +103,12 @@ TEST(ReadInputConf, UnreadableFileLeavesBindingsAlone) {
     EXPECT_FALSE(read_input_conf("missing.conf", red, blue));
     std::filesystem::create_directory("folder.conf");
     EXPECT_FALSE(read_input_conf("folder.conf", red, blue));
+    // A device would read as no bindings (or, like /dev/zero, never end) and
+    // a FIFO would block the start-up: neither is a bindings file.
+    std::filesystem::create_symlink("/dev/null", "device.conf");
+    ASSERT_FALSE(read_input_conf("device.conf", red, blue));
+    ASSERT_EQ(mkfifo("fifo.conf", 0600), 0);
+    EXPECT_FALSE(read_input_conf("fifo.conf", red, blue));
     expect_binding(red, true, "js5", -1, -1, -1, -1);
     expect_binding(blue, false, "", 3, -1, -1, -1);
 }

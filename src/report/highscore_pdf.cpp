@@ -149,7 +149,8 @@ bool write_highscore_pdf(const std::string& name, const std::string& path) {
         std::fprintf(stderr, "highscore-pdf: cannot read %s\n", lap_records_path().c_str());
         return false;
     }
-    auto player = records.find(name);
+    // The store keeps a name as its section header reads back.
+    auto player = records.find(stored_name(name));
     if (player == records.end() || player->second.empty()) {
         std::fprintf(stderr, "highscore-pdf: no recorded times for player \"%s\"\n", name.c_str());
         return false;

@@ -231,6 +231,17 @@ TEST_F(HighscorePdf, GhostLineIsDrawnOnTheRoad) {
     EXPECT_EQ(off_road, 0);
 }
 
+TEST_F(HighscorePdf, PlayersStoredUnderAShortenedNameAreFound) {
+    add_ring_track('1', "ring", 40, 30);
+    const std::string long_name(130, 'n');
+    ASSERT_EQ(record_lap(long_name, 1, "", 31.5), 2);
+    ASSERT_EQ(record_lap("Zi]r", 1, "", 32.0), 1);
+    for (const std::string& name : {long_name, std::string("Zi]r")}) {
+        Outcome o = report(name, "out.pdf");
+        EXPECT_TRUE(o.ok) << name << ": " << o.err;
+    }
+}
+
 TEST_F(HighscorePdf, ReportReplacesItsOutputAtomically) {
     add_ring_track('1', "ring", 40, 30);
     ASSERT_TRUE(write_store("[Zed]\n1: 30.000\n"));

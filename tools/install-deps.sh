@@ -8,6 +8,8 @@ packages=(
   # build
   build-essential cmake pkg-config clang
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libmpg123-dev libmp3lame-dev
+  # the accelerated renderer under X without a GPU driver (llvmpipe)
+  libgl1-mesa-dri libegl-mesa0
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base xdotool x11-utils matchbox-window-manager qpdf poppler-utils
@@ -29,7 +31,7 @@ if [ "$(id -u)" -eq 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get install -y -qq "${missing[@]}"
 else
   echo "Dustlap needs these Debian packages; install them with:" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2

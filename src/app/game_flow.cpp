@@ -27,11 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kRedBody = 220 | 70 << 8 | 70 << 16 | 255u << 24;
-constexpr uint32_t kRedTrim = 255 | 200 << 8 | 80 << 16 | 255u << 24;
-constexpr uint32_t kBlueBody = 80 | 130 << 8 | 230 << 16 | 255u << 24;
-constexpr uint32_t kBlueTrim = 200 | 230 << 8 | 255 << 16 | 255u << 24;
-
 float clamp01(float v) {
     return v < 0 ? 0 : v > 1 ? 1 : v;
 }
@@ -187,10 +182,10 @@ void GameLoop::initial_setup() {
 
     red.player = 1;
     blue.player = 2;
-    red.camera.body_color = kRedBody;
-    red.camera.trim_color = kRedTrim;
-    blue.camera.body_color = kBlueBody;
-    blue.camera.trim_color = kBlueTrim;
+    red.camera.body_color = RED_BODY_COLOR;
+    red.camera.trim_color = RED_TRIM_COLOR;
+    blue.camera.body_color = BLUE_BODY_COLOR;
+    blue.camera.trim_color = BLUE_TRIM_COLOR;
     struct Art {
         Car* car;
         const char* file;

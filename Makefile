@@ -3,8 +3,10 @@ JOBS  ?= $(shell nproc)
 BUILD ?= build
 ASAN  ?= build-asan
 ARGS  ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build run test test-fast test-asan bench clean
+.PHONY: all deps build run test test-fast test-asan bench clean install uninstall
 
 all: build
 
@@ -30,6 +32,19 @@ test-asan: build
 	@cmake --build $(ASAN) -j$(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS) --timeout 900
+
+# The game, its data, launcher, icon and manual page under PREFIX (staged
+# under DESTDIR when given); uninstall takes away what the last install made.
+# The build is configured for PREFIX, as the game and its manual page name
+# the installed data folder.
+STAGE = $(if $(DESTDIR),$(abspath $(DESTDIR)))
+install: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+	DESTDIR="$(STAGE)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(STAGE)" cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -P dist/uninstall.cmake
 
 bench: build
 	$(BUILD)/bench/dustlap_bench

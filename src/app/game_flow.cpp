@@ -10,6 +10,7 @@
 
 #include "app/clock.h"
 #include "app/game_loop.h"
+#include "app/install_paths.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
 #include "audio/music.h"
@@ -205,7 +206,7 @@ void GameLoop::initial_setup() {
     }
     update_viewports();
 
-    open_gamepads("input.conf", red_pad, blue_pad);
+    open_gamepads(input_conf_path(), red_pad, blue_pad);
 
     // The menu and the intro are not part of this build yet: every start goes
     // straight into a race, as "-fast" does.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/game_loop.h"
+#include "app/install_paths.h"
 #include "app/launch_options.h"
 #include "app/winner_test.h"
 #include "audio/audio_engine.h"
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
         case ParseOutcome::run:
             break;
     }
+    // An installed game works from its data folder; a report still lands in
+    // the folder the player asked for it in.
+    if (!opt.highscores_name.empty() && opt.report_path.empty())
+        opt.report_path = default_report_path(opt.highscores_name);
+    enter_installed_data_dir(opt.report_path);
 
     if (!opt.highscores_name.empty()) {
         std::string path = opt.report_path.empty() ? default_report_path(opt.highscores_name) : opt.report_path;

@@ -1,6 +1,8 @@
 // The two car sprites, drawn from signed-distance shapes so every edge is
 // anti-aliased: top-down rally cars, nose up, on a transparent background,
 // large enough that the game's area filter has detail to average.
+#include "car_art.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -12,14 +14,20 @@
 
 #include "asset_job.h"
 
+namespace car_art {
+
+const CarLook kRedCar = {{220, 70, 70}, {255, 214, 110}};
+const CarLook kBlueCar = {{80, 130, 230}, {235, 244, 255}};
+
+}  // namespace car_art
+
 namespace {
 
-constexpr int kW = 220, kH = 440;
-constexpr double kCx = kW / 2.0;
+using car_art::CarLook;
+using car_art::Rgb;
 
-struct Rgb {
-    double r, g, b;
-};
+constexpr int kW = car_art::kWidth, kH = car_art::kHeight;
+constexpr double kCx = kW / 2.0;
 
 Rgb scale(Rgb c, double f) {
     return {std::min(255.0, c.r * f), std::min(255.0, c.g * f), std::min(255.0, c.b * f)};
@@ -79,11 +87,9 @@ double sd_body(double x, double y) {
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
 }
 
-struct CarLook {
-    Rgb body, stripe;
-};
+}  // namespace
 
-std::vector<uint8_t> draw_car(const CarLook& look) {
+std::vector<uint8_t> car_art::draw_car(const CarLook& look) {
     Canvas cv;
     const Rgb tyre{24, 24, 26}, tread{44, 44, 48}, glass{28, 36, 50}, glass_hi{86, 110, 138};
     const Rgb trim = scale(look.body, 0.52), roof = scale(look.body, 1.1);
@@ -147,6 +153,8 @@ std::vector<uint8_t> draw_car(const CarLook& look) {
     return rgba;
 }
 
+namespace {
+
 // A growable memory stream for IMG_SavePNG_RW.
 struct MemoryOut {
     std::vector<uint8_t> bytes;
@@ -169,8 +177,11 @@ int mem_close(SDL_RWops* rw) {
     return 0;
 }
 
-bool save_png(const std::string& path, std::vector<uint8_t>& rgba) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_RGBA32);
+}  // namespace
+
+bool car_art::save_png(const std::string& path, std::vector<uint8_t>& rgba, int width, int height) {
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     MemoryOut out;
     SDL_RWops* rw = SDL_AllocRW();
@@ -191,6 +202,8 @@ bool save_png(const std::string& path, std::vector<uint8_t>& rgba) {
     return write_file_atomic(path, out.bytes.data(), out.bytes.size());
 }
 
+namespace {
+
 bool make_car_art(const AssetContext& ctx) {
     const std::string dir = ctx.game_dir + "/art/";
     if (!ensure_dir(dir)) return false;
@@ -199,13 +212,13 @@ bool make_car_art(const AssetContext& ctx) {
         CarLook look;
     };
     const Job jobs[] = {
-        {"red4.png", {{220, 70, 70}, {255, 214, 110}}},
-        {"blue4.png", {{80, 130, 230}, {235, 244, 255}}},
+        {"red4.png", car_art::kRedCar},
+        {"blue4.png", car_art::kBlueCar},
     };
     bool ok = true;
     for (const Job& j : jobs) {
-        std::vector<uint8_t> rgba = draw_car(j.look);
-        ok = save_png(dir + j.file, rgba) && ok;
+        std::vector<uint8_t> rgba = car_art::draw_car(j.look);
+        ok = car_art::save_png(dir + j.file, rgba, kW, kH) && ok;
     }
     return ok;
 }

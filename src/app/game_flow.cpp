@@ -131,9 +131,13 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
         resume_music();
         play_music(audio, pick_next_song(song_index));
         // A practice song starts at once, but never against the player's M.
-        if (race_state.no_countdown && music_enabled) {
-            audio.music_fade = 0.0015f;
-            audio.music_playing = 1;
+        // It counts as started even when M has it off, so that M brings it in.
+        if (race_state.no_countdown) {
+            music_active = true;
+            if (music_enabled) {
+                audio.music_fade = 0.0015f;
+                audio.music_playing = 1;
+            }
         }
     }
 }

@@ -123,6 +123,7 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
     race_state.winner = 0;
     race_state.race_over = 0;
     race_state.race_over_ticks = 0;
+    outcome = RaceOutcome{};
     finish_cues.stop(audio);
     audio.in_race = 1;
     audio.car_in[0].volume = audio.car_in[1].volume = 1.0f;

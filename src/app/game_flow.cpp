@@ -124,6 +124,7 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
     race_state.winner = 0;
     race_state.race_over = 0;
     race_state.race_over_ticks = 0;
+    outcome = RaceOutcome{};
     finish_cues.stop(audio);
     audio.in_race = 1;
     audio.car_in[0].volume = audio.car_in[1].volume = 1.0f;
@@ -132,9 +133,13 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
         resume_music();
         play_music(audio, pick_next_song(song_index));
         // A practice song starts at once, but never against the player's M.
-        if (race_state.no_countdown && music_enabled) {
-            audio.music_fade = 0.0015f;
-            audio.music_playing = 1;
+        // It counts as started even when M has it off, so that M brings it in.
+        if (race_state.no_countdown) {
+            music_active = true;
+            if (music_enabled) {
+                audio.music_fade = 0.0015f;
+                audio.music_playing = 1;
+            }
         }
     }
 }

@@ -13,8 +13,10 @@
 #include "race/physics_step.h"
 #include "race/race_end.h"
 #include "race/substep.h"
+#include "render/countdown_overlay.h"
 #include "render/hud.h"
 #include "render/render_settings.h"
+#include "render/results_table.h"
 #include "render/view.h"
 #include "render/world.h"
 #include "sim/ai_driver.h"
@@ -147,7 +149,10 @@ void GameLoop::frame() {
         music_start_ticks = 0;
     }
 
+    const bool red_racing = red.finish_ticks == 0, blue_racing = blue.finish_ticks == 0;
     apply_out_of_time(race_state, red, blue, sim_clock_ms, t);
+    outcome.out_of_time[0] |= red_racing && red.finish_ticks != 0;
+    outcome.out_of_time[1] |= blue_racing && blue.finish_ticks != 0;
 
     // Controls: keyboard, then gamepads, then the computer drivers.
     const uint8_t* held = keyboard_override ? keyboard_override : SDL_GetKeyboardState(nullptr);
@@ -228,6 +233,7 @@ void GameLoop::frame() {
         end_race(race_state, t2);
         finish_cues.fade_out(t2, 400);
         play_game_over_music();
+        count_race();
     }
     finish_cues.update(audio, t2);
 
@@ -253,6 +259,8 @@ void GameLoop::frame() {
     int32_t red_lap = lap_clock_ms(red, paused, sim_clock_ms), red_total = race_clock_ms(red, paused, sim_clock_ms);
     int32_t blue_lap = lap_clock_ms(blue, paused, sim_clock_ms), blue_total = race_clock_ms(blue, paused, sim_clock_ms);
 
+    const CountdownLook count_look =
+        countdown_look(countdown.active, countdown.next_beep == 4, t2 - countdown.start_ticks);
     double u = 0;
     int banner_alpha = 255;
     if (race_state.race_over) {
@@ -279,11 +287,17 @@ void GameLoop::frame() {
                       p == 0 ? red_total : blue_total, fonts, ghost_playback);
         draw_lap_popup(renderer, vp, me, fonts, t2);
         draw_last_lap(renderer, vp, me, fonts, t2);
+        draw_countdown(renderer, vp, fonts, count_look);
         if (banner_alpha != 0 && race_state.winner == me.player)
             draw_winner(renderer, vp, fonts, static_cast<uint8_t>(banner_alpha));
     }
     if (view_mode == ViewMode::split) draw_divider(renderer, 1280, 720);
-    if (race_state.race_over) draw_game_over(renderer, 1280, 720, fonts, u);
+    if (race_state.race_over) {
+        draw_game_over(renderer, 1280, 720, fonts, u);
+        const uint32_t colors[2] = {red.camera.body_color, blue.camera.body_color};
+        draw_results_table(renderer, 1280, 720, fonts, race_results(race_state, red, blue, outcome), colors,
+                           outcome.head_to_head_line, u);
+    }
 
     if (fade_in_ticks != 0) {
         uint32_t d = t - fade_in_ticks;

@@ -10,6 +10,7 @@
 
 #include "audio/finish_cues.h"
 #include "input/gamepad.h"
+#include "race/race_results.h"
 #include "race/race_session.h"
 #include "race/substep.h"
 #include "render/camera.h"
@@ -74,6 +75,8 @@ struct GameLoop {
     void play_game_over_music();
     void play_next_song();
     void set_music_volume(float volume);
+    // At game over: counts a race between two named players in the head-to-head store.
+    void count_race();
 
     // Overlays.
     void draw_notice(const std::string& text, uint32_t now);
@@ -132,6 +135,8 @@ struct GameLoop {
     Gamepad red_pad;
     Gamepad blue_pad;
     uint8_t keys_pressed[512] = {};
+    // What the game-over results need beyond the cars; cleared at every race start.
+    RaceOutcome outcome;
 
     // The keyboard state the frame reads; null means SDL's. Tests hold keys here.
     const uint8_t* keyboard_override = nullptr;

@@ -53,6 +53,8 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
             o.test_ghost = true;
         else if (!std::strcmp(a, "-win"))
             o.windowed = true;
+        else if (!std::strcmp(a, "-keyboard-test"))
+            o.keyboard_test = true;
         else if (!std::strcmp(a, "-h") || !std::strcmp(a, "-help") || !std::strcmp(a, "--help"))
             return ParseOutcome::show_help;
         else if (!std::strcmp(a, "-keys"))

@@ -17,6 +17,7 @@ struct LaunchOptions {
     bool help_screen = false;
     bool test_ghost = false;
     bool windowed = false;
+    bool keyboard_test = false;  // "-keyboard-test"
     int32_t start_slot = 0;
     int32_t start_laps = 0;
     std::string highscores_name;

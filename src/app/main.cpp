@@ -8,6 +8,7 @@
 
 #include "app/game_loop.h"
 #include "app/install_paths.h"
+#include "app/keyboard_check_screen.h"
 #include "app/launch_options.h"
 #include "app/winner_test.h"
 #include "audio/audio_engine.h"
@@ -137,6 +138,13 @@ int main(int argc, char** argv) {
     open_font_set(s.fonts, phys_scale_for_height(out_h));
     s.fonts_open = true;
 
+    if (opt.keyboard_test) {
+        std::string report = run_keyboard_check(s.renderer, s.fonts);
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
+        tear_down(s);
+        return 0;
+    }
     if (opt.winner_test) {
         run_winner_test(s.renderer, s.fonts);
         tear_down(s);

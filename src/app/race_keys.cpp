@@ -71,6 +71,7 @@ void GameLoop::end_race_now() {
     end_race(race_state, now);
     finish_cues.fade_out(now, 400);
     play_game_over_music();
+    count_race();
 }
 
 void GameLoop::handle_slot_key(int32_t d) {

@@ -23,6 +23,11 @@ inline double wrap_phase(double p) {
     return p;
 }
 
+// The bump is low-passed noise (about 0.09 of full scale before this gain), so
+// a full-strength hit comes out about as loud as the race music over its
+// first 50 ms; at a twelfth of this it was lost under the engines.
+constexpr double kBumpGain = 80000.0;
+
 // Per-buffer settings of one car, worked out before the sample loop.
 struct CarMix {
     double freq;
@@ -67,7 +72,7 @@ inline double car_sample(CarVoice& v, const CarMix& m, double rate) {
     double bump = 0;
     if (v.bump_level > 0.001f) {
         v.bump_lp += static_cast<float>((n - v.bump_lp) * 0.05);
-        bump = static_cast<double>(v.bump_level) * v.bump_lp * 6500.0;
+        bump = static_cast<double>(v.bump_level) * v.bump_lp * kBumpGain;
         v.bump_level *= 0.9988f;
     }
 

@@ -86,11 +86,11 @@ TEST(LaunchOptions, OutputPathNeedsAFollowingArgument) {
 
 TEST(LaunchOptions, FlagsAndEmptyHighscoresName) {
     Parsed p = parse({"-fast", "-arcade", "-ai", "-ai2", "-menu", "-finish", "-winner", "-gamepad-test", "-help-screen",
-                      "-test-ghost", "-win", "-highscores="});
+                      "-test-ghost", "-win", "-keyboard-test", "-highscores="});
     EXPECT_EQ(p.outcome, ParseOutcome::run);
     const LaunchOptions& o = p.opt;
     EXPECT_TRUE(o.fast && o.arcade_flag && o.ai && o.ai2 && o.menu && o.finish && o.winner_test &&
-                o.gamepad_test_flag && o.help_screen && o.test_ghost && o.windowed);
+                o.gamepad_test_flag && o.help_screen && o.test_ghost && o.windowed && o.keyboard_test);
     EXPECT_TRUE(o.highscores_name.empty());
 }
 

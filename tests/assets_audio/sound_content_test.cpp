@@ -2,7 +2,6 @@
 // game decodes them (mono, 16-bit, 22050 Hz): long enough, audible, unclipped,
 // effects that start and end in silence and songs whose loop point does not click.
 #include <gtest/gtest.h>
-#include <mpg123.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,42 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "decoded_sound.h"
 #include "test_env.h"
 
 namespace {
 
-constexpr int kRate = 22050;
-
-std::vector<int16_t> decode(const std::string& path) {
-    std::vector<int16_t> out;
-    mpg123_init();
-    int err = 0;
-    mpg123_handle* h = mpg123_new(nullptr, &err);
-    if (!h) return out;
-    mpg123_format_none(h);
-    mpg123_format(h, kRate, MPG123_MONO, MPG123_ENC_SIGNED_16);
-    mpg123_param2(h, MPG123_FORCE_RATE, kRate, 0);
-    if (mpg123_open(h, path.c_str()) == MPG123_OK) {
-        unsigned char buf[16384];
-        for (;;) {
-            size_t got = 0;
-            int r = mpg123_read(h, buf, sizeof buf, &got);
-            const int16_t* s = reinterpret_cast<const int16_t*>(buf);
-            out.insert(out.end(), s, s + got / 2);
-            if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
-        }
-        mpg123_close(h);
-    }
-    mpg123_delete(h);
-    return out;
-}
-
-double rms_dbfs(const std::vector<int16_t>& s, size_t from, size_t count) {
-    double sum = 0;
-    count = std::min(count, s.size() - from);
-    for (size_t i = from; i < from + count; ++i) sum += double(s[i]) * s[i];
-    return 10 * std::log10(sum / std::max<size_t>(1, count) / (32768.0 * 32768.0) + 1e-20);
-}
+using sound_test::decode;
+using sound_test::kRate;
+using sound_test::rms_dbfs;
 
 // Share of samples pinned at full scale: a few are survivable, a run is distortion.
 double clipped_share(const std::vector<int16_t>& s) {

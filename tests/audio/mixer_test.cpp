@@ -203,7 +203,6 @@ TEST(Mixer, NewBeepRestartsARunningOne) {
 TEST(Mixer, BumpDecaysToOnePercentInAbout3840Samples) {
     AudioEngine e;
     only_player(e, 1);
-    e.car_in[1].volume = 10.0f;
     request_bump(e.car_in[1], 1.0f);
     std::vector<int16_t> out = run_mix(e, 8192);
     double sx = 0, sy = 0, sxx = 0, sxy = 0;

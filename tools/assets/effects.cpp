@@ -298,21 +298,34 @@ Buffer electro_sting() {
     return out;
 }
 
+// The finish cues are set against the race music: songs are made at -13 dB
+// and play at the default music volume 0.3 (-10.5 dB), so the race music is
+// heard at about -23.5 dB. The finish cues play the jingle at 0.6, the
+// cheering at 0.8 and the sting at 1.0; each file's loudness is chosen so the
+// cue comes out 2.5 to 3 dB above the music: clearly on top, never a jump.
+constexpr double kRaceMusicHeardDb = -13.0 - 10.46;
+constexpr double kNoTarget = 1;
+
 bool make_effects(const AssetContext& ctx) {
     struct Item {
         const char* file;
         Buffer (*make)();
+        double loudness_db;  // kNoTarget: left as mastered (the menu's own sounds)
     };
     const Item items[] = {
-        {"sounds/car-door-shut.mp3", door_shut},
-        {"sounds/car-engine.mp3", engine_start},
-        {"sounds/good-result.mp3", good_result},
-        {"sounds/crowd-cheering.mp3", crowd_cheering},
-        {"sounds/exhilarating-electro.mp3", electro_sting},
+        {"sounds/car-door-shut.mp3", door_shut, kNoTarget},
+        {"sounds/car-engine.mp3", engine_start, kNoTarget},
+        {"sounds/good-result.mp3", good_result, kRaceMusicHeardDb + 2.5 + 4.44},
+        {"sounds/crowd-cheering.mp3", crowd_cheering, kRaceMusicHeardDb + 2.5 + 1.94},
+        {"sounds/exhilarating-electro.mp3", electro_sting, kRaceMusicHeardDb + 3.0},
     };
     if (!ensure_dir(ctx.game_dir + "/sounds")) return false;
     bool ok = true;
-    for (const Item& item : items) ok = write_mp3(ctx.game_dir + "/" + item.file, item.make(), kRate, 64) && ok;
+    for (const Item& item : items) {
+        Buffer pcm = item.make();
+        if (item.loudness_db != kNoTarget) set_loudness(pcm, item.loudness_db);
+        ok = write_mp3(ctx.game_dir + "/" + item.file, pcm, kRate, 64) && ok;
+    }
     return ok;
 }
 

@@ -488,6 +488,9 @@ Song meadow_run() {
     return s;
 }
 
+// Every song plays at this loudness, so a change of song never changes the level.
+constexpr double kSongLoudnessDb = -13.0;
+
 bool make_music(const AssetContext& ctx) {
     const Song songs[] = {gallop_menu(), gallop_race(), gem_dreams(), relentless_grid(), twin_rivers(), meadow_run()};
     if (!ensure_dir(ctx.game_dir + "/music")) return false;
@@ -498,6 +501,7 @@ bool make_music(const AssetContext& ctx) {
     for (size_t i = 0; i < kCount; ++i)
         workers.emplace_back([&, i] {
             Buffer pcm = render_song(songs[i]);
+            set_loudness(pcm, kSongLoudnessDb);
             ok[i] = write_mp3(ctx.game_dir + "/music/" + songs[i].title + ".mp3", pcm, kRate, 64);
         });
     for (std::thread& t : workers) t.join();

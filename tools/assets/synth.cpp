@@ -290,6 +290,33 @@ void master(Buffer& buf, float peak, float drive) {
     for (float& v : buf) v = static_cast<float>(peak * std::tanh(drive * v / top) / norm);
 }
 
+double loud_part_db(const Buffer& buf) {
+    const size_t w = kRate / 10;
+    auto window_db = [&](size_t from, size_t count) {
+        double sum = 0;
+        for (size_t i = from; i < from + count; ++i) sum += double(buf[i]) * buf[i];
+        return 10 * std::log10(sum / std::max<size_t>(1, count) + 1e-20);
+    };
+    if (buf.size() < w) return window_db(0, buf.size());
+    std::vector<double> levels;
+    for (size_t at = 0; at + w <= buf.size(); at += w) levels.push_back(window_db(at, w));
+    const double top = *std::max_element(levels.begin(), levels.end());
+    double power = 0;
+    int n = 0;
+    for (double l : levels)
+        if (l >= top - 10) power += std::pow(10.0, l / 10), ++n;
+    return 10 * std::log10(power / n);
+}
+
+void set_loudness(Buffer& buf, double target_db) {
+    float top = 0;
+    for (float v : buf) top = std::max(top, std::fabs(v));
+    if (top <= 0) return;
+    double gain = std::pow(10.0, (target_db - loud_part_db(buf)) / 20);
+    gain = std::min(gain, 0.97 / top);
+    for (float& v : buf) v = static_cast<float>(v * gain);
+}
+
 void fade_edges(Buffer& buf, double in_s, double out_s) {
     const size_t n = buf.size();
     size_t in = std::min(n, static_cast<size_t>(in_s * kRate)), out = std::min(n, static_cast<size_t>(out_s * kRate));

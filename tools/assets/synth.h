@@ -83,6 +83,14 @@ void mix_into(Buffer& dst, const Buffer& src, float gain);
 // drums' transients do not dictate the loudness of everything else.
 void master(Buffer& buf, float peak, float drive);
 
+// Level of the loud part in dB below full scale: the mean power of the 100 ms
+// windows within 10 dB of the loudest, so fades, tails and pauses do not pull
+// the figure down. The game's sound tests measure the decoded files the same way.
+double loud_part_db(const Buffer& buf);
+// Scales the whole buffer so its loud part sits at `target_db`; the peak is
+// kept below full scale, which may leave a sound a little under the target.
+void set_loudness(Buffer& buf, double target_db);
+
 // Fades the first and last `seconds` (effects start and end in silence).
 void fade_edges(Buffer& buf, double in_s, double out_s);
 

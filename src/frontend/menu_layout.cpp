@@ -143,7 +143,8 @@ std::vector<SDL_Rect> card_row_rects(const std::vector<Size>& fixed, Size extra,
         }
         p = 1 - t;
     }
-    if (p > 0 && extra.w > 0) {
+    // A shown card stands at its place from the moment it is added (p = 0).
+    if ((p > 0 || anim.extra_slot > 0) && extra.w > 0) {
         std::vector<Size> with = fixed;
         with.push_back(extra);
         std::vector<SDL_Rect> b = layout_card_row(with, c);

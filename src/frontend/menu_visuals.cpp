@@ -289,20 +289,26 @@ void draw_names_px(SDL_Renderer* r, const void* arg) {
     SDL_Rect c = content_rect(v.W, v.H);
     for (int row = 0; row < 2; ++row) {
         NameRow nr = name_row(row, Size{v.labels[row].w, v.labels[row].h}, c, v.W, v.H, v.out_w, v.out_h);
+        // Names are rendered in output pixels when the menu opens; should the
+        // window change size later (a window manager resizing it), they are
+        // stretched by the same factor as everything else.
         const NameTexture& n = v.names[row];
+        const double k = v.opened_out_h > 0 ? double(v.out_h) / v.opened_out_h : 1;
+        const int nw = static_cast<int>(std::lround(n.w * k)), nh = static_cast<int>(std::lround(n.h * k));
+        const int caret_x = static_cast<int>(std::lround(n.caret_x * k));
         if (n.tex && n.w > 0) {
             SDL_SetTextureColorMod(n.tex, kNameColour.r, kNameColour.g, kNameColour.b);
-            SDL_Rect dst{nr.text_left_px, nr.text_centre_px - n.h / 2, n.w, n.h};
+            SDL_Rect dst{nr.text_left_px, nr.text_centre_px - nh / 2, nw, nh};
             SDL_RenderCopy(r, n.tex, nullptr, &dst);
             SDL_SetTextureColorMod(n.tex, 255, 255, 255);
         }
         if (d.s->focus != row || ((d.now - d.s->caret_since) / 500) % 2 != 0) continue;
         SDL_Rect caret;
-        if (n.h < 2) {
-            caret = SDL_Rect{nr.text_left_px + n.caret_x, nr.text_centre_px, 2, 1};
+        if (nh < 2) {
+            caret = SDL_Rect{nr.text_left_px + caret_x, nr.text_centre_px, 2, 1};
         } else {
-            int w = n.h < 24 ? 2 : n.h / 8;
-            caret = SDL_Rect{nr.text_left_px + n.caret_x, nr.text_centre_px - n.h / 2, w, n.h};
+            int w = nh < 24 ? 2 : nh / 8;
+            caret = SDL_Rect{nr.text_left_px + caret_x, nr.text_centre_px - nh / 2, w, nh};
         }
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(r, kCaretColour.r, kCaretColour.g, kCaretColour.b, 255);
@@ -554,6 +560,7 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
     v.gradient = build_gradient(r);
     SDL_RenderGetLogicalSize(r, &v.W, &v.H);
     SDL_GetRendererOutputSize(r, &v.out_w, &v.out_h);
+    v.opened_out_h = v.out_h;
     if (v.W <= 0 || v.H <= 0) v.W = v.out_w, v.H = v.out_h;
     v.scale = v.H >= 1 ? double(v.out_h) / v.H : 1;
     if (v.scale <= 0) v.scale = 1;

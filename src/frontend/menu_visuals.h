@@ -52,6 +52,7 @@ struct Sparkle {
 
 struct MenuVisuals {
     int W = 1280, H = 720, out_w = 1280, out_h = 720;
+    int opened_out_h = 720;  // output height the names were rendered for
     double scale = 1;
     SDL_Texture* gradient = nullptr;
     SDL_Texture* header = nullptr;

@@ -1,6 +1,7 @@
 #include "frontend/menu.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -107,6 +108,13 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
     }
 
     SDL_StopTextInput();
+    if (s.started) {
+        if (s.mode == 1)
+            std::printf("menu: race of %d laps on track %d\n", menu_laps(s), s.selected_slot);
+        else
+            std::printf("menu: practice on track %d\n", s.selected_slot);
+        std::fflush(stdout);
+    }
     // Records are stored under the name as the next visit reads it back.
     for (NameText& n : s.names) n.text = trim_name(n.text);
     write_names_file(names_file_path(), s.names[0].text, s.names[1].text);

@@ -1,10 +1,11 @@
 // The names file: what a visit reads back and what it writes.
+#include "frontend/menu_names.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "frontend/menu_names.h"
 #include "test_env.h"
 
 namespace {
@@ -15,14 +16,10 @@ TEST(NamesFile, ReadingRules) {
         const char* red;
         const char* blue;
     } cases[] = {
-        {nullptr, "Tovan", "Rasmo"},
-        {"Vuz\nKiri\n", "Vuz", "Kiri"},
-        {"Vuz\nKiri", "Vuz", "Kiri"},
-        {"  \tVuz Ro \t\r\n\tKiri  \n", "Vuz Ro", "Kiri"},
-        {"Vuz\n\n", "Tovan", "Rasmo"},
-        {"Vuz\n", "Tovan", "Rasmo"},
-        {" \t\nKiri\n", "Tovan", "Rasmo"},
-        {"", "Tovan", "Rasmo"},
+        {nullptr, "Tovan", "Rasmo"},       {"Vuz\nKiri\n", "Vuz", "Kiri"},
+        {"Vuz\nKiri", "Vuz", "Kiri"},      {"  \tVuz Ro \t\r\n\tKiri  \n", "Vuz Ro", "Kiri"},
+        {"Vuz\n\n", "Tovan", "Rasmo"},     {"Vuz\n", "Tovan", "Rasmo"},
+        {" \t\nKiri\n", "Tovan", "Rasmo"}, {"", "Tovan", "Rasmo"},
     };
     const std::string path = test_env::work_dir() + "/names.txt";
     for (const Case& c : cases) {

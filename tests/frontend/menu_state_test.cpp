@@ -1,9 +1,9 @@
 // Keys, text, clicks and time against MenuState, on a fake clock.
+#include "frontend/menu_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "frontend/menu_state.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST_F(Menu, TheStartSequenceCuesTheEngineFadesAndEnds) {
         bool cue;
         float fade;
         bool running;
-    } steps[] = {{449, false, 0, true},  {450, true, 0, true},     {1450, false, 0, true},
+    } steps[] = {{449, false, 0, true},     {450, true, 0, true},        {1450, false, 0, true},
                  {1700, false, 0.5f, true}, {1949, false, 0.998f, true}, {1950, false, 1, false}};
     for (const Step& st : steps) {
         SCOPED_TRACE(st.t);
@@ -213,7 +213,10 @@ TEST_F(Menu, NameEntryKeysEditAndReturnOrEscOnlyEndIt) {
 }
 
 TEST(NameText, Utf8CharactersMoveAndDeleteWhole) {
-    NameText n{"a\xC3\xA9" "b", 4};  // "aéb"
+    NameText n{
+        "a\xC3\xA9"
+        "b",
+        4};  // "aéb"
     name_left(n);
     EXPECT_EQ(n.cursor, 3u);
     name_left(n);
@@ -233,7 +236,10 @@ TEST(NameText, Utf8CharactersMoveAndDeleteWhole) {
 }
 
 TEST(NameText, InsertCountsCharactersAndRefusesTheWholeOverlongText) {
-    NameText n{"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" "abcdefg", 19};  // 13 characters
+    NameText n{
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+        "abcdefg",
+        19};  // 13 characters
     EXPECT_EQ(utf8_count(n.text), 13u);
     EXPECT_FALSE(name_insert(n, "xy")) << "a paste that would make 15 is refused whole";
     EXPECT_TRUE(name_insert(n, "\xC3\xBC"));

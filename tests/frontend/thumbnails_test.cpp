@@ -1,11 +1,12 @@
 // Track pictures for the menu: finding them, scaling them, and the cache.
+#include "frontend/thumbnails.h"
+
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "frontend/thumbnails.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;

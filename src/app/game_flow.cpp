@@ -14,6 +14,7 @@
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
 #include "audio/music.h"
+#include "frontend/menu.h"
 #include "input/gamepad.h"
 #include "race/flying_start.h"
 #include "race/ghosts.h"
@@ -213,16 +214,29 @@ void GameLoop::initial_setup() {
 
     open_gamepads(input_conf_path(), red_pad, blue_pad);
 
-    // The menu and the intro are not part of this build yet: every start goes
-    // straight into a race, as "-fast" does.
-    if (start_laps >= 1 && (opt_fast || opt_arcade)) {
-        race_state.flying_start = 0;
-        race_state.no_countdown = 0;
-        race_state.laps = start_laps;
+    int mode = 0, laps = 3, slot = 0;
+    if (opt_menu || opt_help_screen) {
+        if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &menu_started, &red.name,
+                      &blue.name, opt_help_screen, now_ticks))
+            running = false;
+        apply_menu_choice(mode, laps, slot);
+    } else if (opt_fast || opt_arcade) {
+        if (start_laps >= 1) {
+            race_state.flying_start = 0;
+            race_state.no_countdown = 0;
+            race_state.laps = start_laps;
+        } else {
+            race_state.flying_start = 1;
+            race_state.no_countdown = 1;
+            race_state.laps = 0;
+        }
     } else {
-        race_state.flying_start = 1;
-        race_state.no_countdown = 1;
-        race_state.laps = 0;
+        // Until the intro screen exists, a plain start goes to the menu, which
+        // then starts its own music.
+        if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &menu_started, &red.name,
+                      &blue.name, false, now_ticks))
+            running = false;
+        apply_menu_choice(mode, laps, slot);
     }
 
     reset_cars();
@@ -246,9 +260,36 @@ void GameLoop::initial_setup() {
     SDL_SetRelativeMouseMode(SDL_TRUE);
 }
 
+void GameLoop::apply_menu_choice(int mode, int laps, int slot) {
+    race_state.flying_start = race_state.no_countdown = mode == 0;
+    race_state.laps = mode == 1 ? laps : 0;
+    if (slot >= 1 && slot <= 9 && !slot_paths[slot].empty() && slot_paths[slot] != track_path)
+        load_track_into_game(slot_paths[slot]);
+}
+
 void GameLoop::go_to_menu() {
     audio.in_race = 0;
     finish_cues.stop(audio);
-    // Without a menu in this build, the way to the menu ends the game.
-    running = false;
+    int mode = 0, laps = 3, slot = 0;
+    bool started = false;
+    if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &started, &red.name, &blue.name,
+                  false, now_ticks)) {
+        running = false;
+        return;
+    }
+    SDL_SetRelativeMouseMode(SDL_TRUE);
+    apply_menu_choice(mode, laps, slot);
+    audio.in_race = 1;
+    music_active = false;
+    music_start_ticks = 0;
+    audio.music_playing = 0;
+    reset_cars();
+    start_race(true, false);
+    if (!race_state.no_countdown) start_countdown();
+    race_state.race_over = 0;
+    race_state.race_over_ticks = 0;
+    step_accumulator_ms = 0;
+    uint32_t now = now_ticks();
+    last_frame_ticks = now;
+    fade_in_ticks = started ? now : 0;
 }

@@ -60,6 +60,8 @@ struct GameLoop {
     // Game flow.
     void initial_setup();
     void go_to_menu();
+    // Mode, laps and track from the menu's results.
+    void apply_menu_choice(int mode, int laps, int slot);
     bool load_track_into_game(const std::string& path);
     void reset_cars();
     void start_race(bool wipe_ghosts, bool keep_music);

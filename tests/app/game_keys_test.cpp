@@ -25,6 +25,11 @@ class GameKeys : public GameTest {
         frame_at(game_test::g_now + 16);
         return testing::internal::GetCapturedStdout();
     }
+    void push_quit() {
+        SDL_Event ev{};
+        ev.type = SDL_QUIT;
+        SDL_PushEvent(&ev);
+    }
 };
 
 TEST_F(GameKeys, CurrentSlotRestartsKeepingGhostsAnotherSlotWipesThem) {
@@ -42,8 +47,10 @@ TEST_F(GameKeys, CurrentSlotRestartsKeepingGhostsAnotherSlotWipesThem) {
     EXPECT_EQ(game->red.best_lap_ms, 0u);
 }
 
-TEST_F(GameKeys, EscapeInPracticeTakesTheMenuPath) {
-    key_log(SDL_SCANCODE_ESCAPE);
+TEST_F(GameKeys, EscapeInPracticeOpensTheMenuAndQuittingItEndsTheGame) {
+    press(SDL_SCANCODE_ESCAPE);
+    push_quit();  // read by the menu
+    frame_at(game_test::g_now + 16);
     EXPECT_FALSE(game->running);
 }
 
@@ -54,7 +61,9 @@ TEST_F(GameKeys, EscapeAfterAFinisherGoesToGameOverThenToTheMenuPath) {
     key_log(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(game->race_state.race_over);
     EXPECT_TRUE(game->running);
-    key_log(SDL_SCANCODE_ESCAPE);
+    press(SDL_SCANCODE_ESCAPE);
+    push_quit();  // read by the menu
+    frame_at(game_test::g_now + 16);
     EXPECT_FALSE(game->running);
 }
 

@@ -1,0 +1,131 @@
+#include "frontend/menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "audio/audio_engine.h"
+#include "audio/music.h"
+#include "frontend/help_screen.h"
+#include "frontend/menu_names.h"
+#include "frontend/menu_state.h"
+#include "frontend/menu_visuals.h"
+#include "frontend/thumbnails.h"
+
+namespace {
+
+// Slots with a track file of their own in "tracks" (regular files or links
+// to them, named digit, underscore, name, ".trk").
+std::array<bool, 10> scan_track_files() {
+    namespace fs = std::filesystem;
+    std::array<bool, 10> has{};
+    std::error_code ec;
+    fs::directory_iterator it("tracks", ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (!fs::is_regular_file(it->path(), sec)) continue;
+        std::string name = it->path().filename().string();
+        if (name.size() > 2 && name[1] == '_' && name[0] >= '1' && name[0] <= '9' &&
+            it->path().extension().string() == ".trk")
+            has[name[0] - '0'] = true;
+    }
+    return has;
+}
+
+void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen,
+               MenuState& s, MenuVisuals& v, uint32_t now) {
+    if (a.toggle_fullscreen) {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    if (a.start_text_input) SDL_StartTextInput();
+    if (a.stop_text_input) SDL_StopTextInput();
+    for (int f = 0; f < 2; ++f)
+        if (a.rerender[f]) render_name(renderer, v, f, s.names[f]);
+    if (a.release_extra) release_card(v.extra);
+    if (a.build_extra > 0 && !build_card(renderer, v, a.build_extra, v.extra)) release_card(v.extra);
+    if (a.start) {
+        v.start.pressed_at = s.start_pressed_at;
+        play_effect(audio, kSlotDoorShut, 1.0f);
+        audio.music_fade = audio.rate < 1 ? 6.9538924e-5f : static_cast<float>(4.6 / (3.0 * audio.rate));
+        audio.music_playing = 0;
+    }
+    if (a.engine_cue) play_effect(audio, kSlotEngineStart, 0.8f);
+    (void)now;
+}
+
+}  // namespace
+
+bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen, bool start_music,
+              int* mode_out, int* laps_out, int* slot_out, bool* started_out, std::string* red_name_out,
+              std::string* blue_name_out, bool open_help, MenuClock clock) {
+    if (!clock) clock = SDL_GetTicks;
+    MenuVisuals v;
+    open_menu_visuals(renderer, v);
+    std::srand(clock());
+
+    MenuState s = make_menu_state(v.W, v.H, v.out_w, v.out_h, open_help, 0);
+    s.names[0].text = kDefaultRedName;
+    s.names[1].text = kDefaultBlueName;
+    read_names_file(names_file_path(), s.names[0].text, s.names[1].text);
+    for (int f = 0; f < 2; ++f) {
+        s.names[f].cursor = s.names[f].text.size();
+        render_name(renderer, v, f, s.names[f]);
+    }
+    s.has_track = scan_track_files();
+    for (int d = 1; d <= 9; ++d) s.has_image[d] = !v.images[d].empty();
+
+    audio.music_volume = 0.6f;
+    if (start_music) {
+        play_music(audio, kMenuMusicFile);
+        audio.music_fade = 0.0015f;
+        audio.music_playing = 1;
+    }
+    load_effect(audio, kSlotDoorShut, kDoorShutFile);
+    load_effect(audio, kSlotEngineStart, kEngineStartFile);
+
+    s.entered_at = clock();
+    SDL_SetRelativeMouseMode(SDL_TRUE);
+    SDL_StopTextInput();
+
+    while (s.running) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            uint32_t now = clock();
+            MenuActions a = menu_handle_event(s, ev, now, menu_geometry(v));
+            carry_out(a, window, renderer, audio, fullscreen, s, v, now);
+        }
+        uint32_t now = clock();
+        carry_out(menu_advance(s, now), window, renderer, audio, fullscreen, s, v, now);
+        if (!s.running) break;
+        FramePlan plan = plan_menu_frame(s, now);
+        if (plan.help)
+            draw_help_screen(renderer, v.W, v.H, v.help_cache, plan.value);
+        else
+            menu_frame(renderer, s, v, now, plan.value);
+    }
+
+    SDL_StopTextInput();
+    if (s.started) {
+        if (s.mode == 1)
+            std::printf("menu: race of %d laps on track %d\n", menu_laps(s), s.selected_slot);
+        else
+            std::printf("menu: practice on track %d\n", s.selected_slot);
+        std::fflush(stdout);
+    }
+    // Records are stored under the name as the next visit reads it back.
+    for (NameText& n : s.names) n.text = trim_name(n.text);
+    write_names_file(names_file_path(), s.names[0].text, s.names[1].text);
+    if (red_name_out) *red_name_out = s.names[0].text;
+    if (blue_name_out) *blue_name_out = s.names[1].text;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    audio.music_playing = 0;
+    if (mode_out) *mode_out = s.mode;
+    if (laps_out) *laps_out = menu_laps(s);
+    if (slot_out) *slot_out = s.selected_slot;
+    if (started_out) *started_out = s.started;
+    release_menu_visuals(v);
+    return s.started;
+}

@@ -1,0 +1,20 @@
+// The main menu: a modal screen with its own event and drawing loop, in which
+// the players choose the mode, the laps, their names and a track.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+struct AudioEngine;
+
+// The clock the menu reads; SDL's ticks unless the caller hands in its own.
+using MenuClock = uint32_t (*)();
+
+// True when the start sequence ran to its end, false when the players quit.
+// Every out-parameter given is written on both exits. fullscreen is flipped
+// by F11.
+bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen, bool start_music,
+              int* mode_out, int* laps_out, int* slot_out, bool* started_out, std::string* red_name_out,
+              std::string* blue_name_out, bool open_help, MenuClock clock = nullptr);

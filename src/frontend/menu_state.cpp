@@ -1,0 +1,380 @@
+#include "frontend/menu_state.h"
+
+#include <algorithm>
+
+namespace {
+
+bool is_continuation(unsigned char c) {
+    return c >= 0x80 && c <= 0xBF;
+}
+
+void focus_field(MenuState& s, int field, uint32_t now, MenuActions& a) {
+    if (s.focus == field) return;
+    s.focus = field;
+    s.names[field].cursor = s.names[field].text.size();
+    a.rerender[field] = true;
+    s.caret_since = now;
+    a.start_text_input = true;
+}
+
+void end_entry(MenuState& s, MenuActions& a) {
+    s.focus = -1;
+    a.stop_text_input = true;
+}
+
+void open_help(MenuState& s, uint32_t now) {
+    if (s.start_pressed_at != 0) return;
+    s.help_phase = HelpPhase::opening;
+    s.help_since = now;
+}
+
+void request_start(MenuState& s, uint32_t now, MenuActions& a) {
+    if (s.selected_slot == 0 || s.start_pressed_at != 0) return;
+    // 0 would read as "no start": a sequence begun at tick 0 starts at 1.
+    s.start_pressed_at = now != 0 ? now : 1;
+    a.start = true;
+}
+
+void select_card(MenuState& s, int index, const MenuGeometry& g, uint32_t now) {
+    s.selected_card = index;
+    s.selected_slot = g.card_slots[index];
+    if (s.row.extra_slot != 0) {
+        s.row.extra_slot = 0;
+        s.row.extra_changed_at = now;
+    }
+}
+
+std::vector<SDL_Rect> rects_now(MenuState& s, const MenuGeometry& g, uint32_t now, MenuActions& a) {
+    bool released = false;
+    std::vector<SDL_Rect> r = card_row_rects(g.cards, g.extra, s.row, now, content_rect(g.W, g.H), &released);
+    if (released) a.release_extra = true;
+    return r;
+}
+
+void choose_extra(MenuState& s, int d, const MenuGeometry& g, uint32_t now, MenuActions& a) {
+    if (!s.has_track[d] || !s.has_image[d]) return;
+    CardRowAnim& row = s.row;
+    if (row.extra_slot != 0 && d != row.extra_slot) {
+        std::vector<SDL_Rect> r = rects_now(s, g, now, a);
+        row.swap_from_count = std::min<int>(5, static_cast<int>(r.size()));
+        std::copy(r.begin(), r.begin() + row.swap_from_count, row.swap_from);
+        row.swap = true;
+        row.swap_started_at = now;
+    } else if (row.extra_slot == 0) {
+        row.extra_changed_at = now;
+        row.swap_started_at = now;
+        row.swap = false;
+    } else if (g.extra.w > 0) {
+        return;
+    }
+    row.extra_slot = d;
+    s.selected_slot = d;
+    s.selected_card = -1;
+    a.release_extra = true;
+    a.build_extra = d;
+}
+
+void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGeometry& g, MenuActions& a) {
+    SDL_Scancode sc = k.scancode;
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
+        int d = sc - SDL_SCANCODE_1 + 1;
+        if (d >= 6) {
+            choose_extra(s, d, g, now, a);
+            return;
+        }
+        for (size_t i = 0; i < g.card_slots.size(); ++i)
+            if (g.card_slots[i] == d) {
+                select_card(s, static_cast<int>(i), g, now);
+                break;
+            }
+        return;
+    }
+    switch (sc) {
+        case SDL_SCANCODE_P:
+            s.mode = 0;
+            return;
+        case SDL_SCANCODE_R:
+            if (s.mode == 1)
+                s.lap_choice = (s.lap_choice + 1) % 3;
+            else
+                s.mode = 1;
+            return;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_SPACE:
+        case SDL_SCANCODE_KP_ENTER:
+            request_start(s, now, a);
+            return;
+        case SDL_SCANCODE_ESCAPE:
+            s.running = false;
+            return;
+        case SDL_SCANCODE_F1:
+        case SDL_SCANCODE_F2:
+            focus_field(s, sc == SDL_SCANCODE_F1 ? 0 : 1, now, a);
+            return;
+        case SDL_SCANCODE_F11:
+            a.toggle_fullscreen = true;
+            return;
+        default:
+            break;
+    }
+    if (sc == SDL_SCANCODE_SLASH || k.sym == SDLK_SLASH || k.sym == SDLK_QUESTION) open_help(s, now);
+}
+
+void key_focused(MenuState& s, const SDL_Keysym& k, uint32_t now, MenuActions& a) {
+    NameText& n = s.names[s.focus];
+    bool ctrl = (k.mod & KMOD_CTRL) != 0;
+    switch (k.sym) {
+        case SDLK_BACKSPACE:
+            if (ctrl) {
+                n.text.clear();
+                n.cursor = 0;
+            } else {
+                name_backspace(n);
+            }
+            break;
+        case SDLK_DELETE:
+            name_delete(n);
+            break;
+        case SDLK_k:
+            if (!ctrl) return;
+            n.text.clear();
+            n.cursor = 0;
+            break;
+        case SDLK_HOME:
+            n.cursor = 0;
+            break;
+        case SDLK_END:
+            n.cursor = n.text.size();
+            break;
+        case SDLK_LEFT:
+            name_left(n);
+            break;
+        case SDLK_RIGHT:
+            name_right(n);
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_ESCAPE:
+            end_entry(s, a);
+            return;
+        case SDLK_F1:
+        case SDLK_F2:
+            focus_field(s, k.sym == SDLK_F1 ? 0 : 1, now, a);
+            return;
+        case SDLK_F11:
+            a.toggle_fullscreen = true;
+            return;
+        default:
+            return;
+    }
+    a.rerender[s.focus] = true;
+    s.caret_since = now;
+}
+
+void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions& a) {
+    SDL_Rect c = content_rect(g.W, g.H);
+    float px = s.pointer_x, py = s.pointer_y;
+    if (s.start_pressed_at == 0 && point_in(help_button_rect(c, g.question_h), px, py)) {
+        open_help(s, now);
+        return;
+    }
+    if (point_in(name_field_hit_rect(1, g.labels[1], c), px, py))
+        focus_field(s, 1, now, a);
+    else if (point_in(name_field_hit_rect(0, g.labels[0], c), px, py))
+        focus_field(s, 0, now, a);
+    else if (s.focus >= 0)
+        end_entry(s, a);
+
+    if (point_in(mode_item_rect(0, g.mode, c), px, py)) s.mode = 0;
+    if (point_in(mode_item_rect(1, g.mode, c), px, py)) s.mode = 1;
+
+    if (s.mode == 1) {
+        LapRects lr = lap_rects(g.mode, c);
+        int m = lr.click_margin;
+        for (int k = 0; k < 3; ++k) {
+            SDL_Rect r = lr.number[k];
+            if (point_in(SDL_Rect{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m}, px, py)) {
+                s.lap_choice = k;
+                break;
+            }
+        }
+    }
+
+    std::vector<SDL_Rect> cards = rects_now(s, g, now, a);
+    for (size_t i = 0; i < cards.size(); ++i) {
+        if (!point_in(cards[i], px, py)) continue;
+        if (i < g.cards.size()) {
+            select_card(s, static_cast<int>(i), g, now);
+        } else {
+            s.selected_slot = s.row.extra_slot;
+            s.selected_card = -1;
+        }
+        break;
+    }
+
+    if (g.start_aspect > 0 && point_in(start_button_rect(c, g.start_aspect), px, py)) request_start(s, now, a);
+}
+
+}  // namespace
+
+MenuState make_menu_state(int W, int H, int out_w, int out_h, bool open_help_screen, uint32_t now) {
+    MenuState s;
+    s.pointer_x = W / 2.0f;
+    s.pointer_y = H / 2.0f;
+    s.pointer_sx = out_w < 1 ? 4.0f : 4.0f * W / out_w;
+    s.pointer_sy = out_h < 1 ? 4.0f : 4.0f * H / out_h;
+    s.help_phase = open_help_screen ? HelpPhase::open : HelpPhase::closed;
+    s.entered_at = now;
+    return s;
+}
+
+MenuActions menu_handle_event(MenuState& s, const SDL_Event& ev, uint32_t now, const MenuGeometry& g) {
+    MenuActions a;
+    if (ev.type == SDL_QUIT) {
+        s.running = false;
+        return a;
+    }
+    switch (s.help_phase) {
+        case HelpPhase::open:
+            if (ev.type == SDL_KEYDOWN) {
+                SDL_Scancode sc = ev.key.keysym.scancode;
+                if (sc == SDL_SCANCODE_F11) {
+                    a.toggle_fullscreen = true;
+                } else if (sc != SDL_SCANCODE_TAB && sc != SDL_SCANCODE_LALT && sc != SDL_SCANCODE_RALT) {
+                    s.help_phase = HelpPhase::closing;
+                    s.help_since = now;
+                }
+            } else if (ev.type == SDL_MOUSEBUTTONDOWN) {
+                s.help_phase = HelpPhase::closing;
+                s.help_since = now;
+            }
+            return a;
+        case HelpPhase::opening:
+        case HelpPhase::closing:
+            return a;
+        case HelpPhase::closed:
+            break;
+    }
+    switch (ev.type) {
+        case SDL_KEYDOWN:
+            if (s.focus < 0)
+                key_unfocused(s, ev.key.keysym, now, g, a);
+            else
+                key_focused(s, ev.key.keysym, now, a);
+            break;
+        case SDL_TEXTINPUT:
+            if (s.focus >= 0 && name_insert(s.names[s.focus], ev.text.text)) {
+                a.rerender[s.focus] = true;
+                s.caret_since = now;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            s.pointer_x = std::clamp(s.pointer_x + ev.motion.xrel * s.pointer_sx, 0.0f, static_cast<float>(g.W));
+            s.pointer_y = std::clamp(s.pointer_y + ev.motion.yrel * s.pointer_sy, 0.0f, static_cast<float>(g.H));
+            s.pointer_moved_at = now;
+            s.pointer_seen = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            mouse_press(s, now, g, a);
+            break;
+        default:
+            break;
+    }
+    return a;
+}
+
+MenuActions menu_advance(MenuState& s, uint32_t now) {
+    MenuActions a;
+    if (s.start_pressed_at == 0) return a;
+    uint32_t t = now - s.start_pressed_at;
+    if (t > 449 && !s.engine_cue_done) {
+        a.engine_cue = true;
+        s.engine_cue_done = true;
+    }
+    if (t > 1450) s.fade = std::min(1.0f, (t - 1450) / 500.0f);
+    if (t >= kStartSequenceMs) {
+        s.running = false;
+        s.started = true;
+    }
+    return a;
+}
+
+int menu_laps(const MenuState& s) {
+    return kLapTable[std::clamp(s.lap_choice, 0, 2)];
+}
+
+FramePlan plan_menu_frame(MenuState& s, uint32_t now) {
+    float u = static_cast<float>(now - s.help_since) / kHelpFadeMs;
+    switch (s.help_phase) {
+        case HelpPhase::closed:
+            return FramePlan{false, s.fade};
+        case HelpPhase::opening:
+            if (u < 0.5f) return FramePlan{false, 2 * u};
+            if (u < 1) return FramePlan{true, (u - 0.5f) * 2};
+            s.help_phase = HelpPhase::open;
+            return FramePlan{true, 1};
+        case HelpPhase::open:
+            return FramePlan{true, 1};
+        case HelpPhase::closing:
+            if (u < 0.5f) return FramePlan{true, 1 - 2 * u};
+            if (u < 1) return FramePlan{false, 1 - (u - 0.5f) * 2};
+            s.help_phase = HelpPhase::closed;
+            return FramePlan{false, s.fade};
+    }
+    return FramePlan{false, s.fade};
+}
+
+bool help_button_hover(const MenuState& s, uint32_t now, const MenuGeometry& g) {
+    return s.pointer_seen && now - s.pointer_moved_at <= 999 && s.help_phase == HelpPhase::closed &&
+           point_in(help_button_rect(content_rect(g.W, g.H), g.question_h), s.pointer_x, s.pointer_y);
+}
+
+size_t utf8_count(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
+                                             [](char c) { return !is_continuation(static_cast<unsigned char>(c)); }));
+}
+
+bool name_insert(NameText& n, const std::string& text) {
+    // Names end up in line-based files: a tab, line break or other control
+    // character typed or pasted would split or corrupt a line there.
+    std::string clean;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) clean += c;
+    }
+    if (clean.empty()) return false;
+    if (utf8_count(n.text) + utf8_count(clean) > kMaxNameChars) return false;
+    n.cursor = std::min(n.cursor, n.text.size());
+    n.text.insert(n.cursor, clean);
+    n.cursor += clean.size();
+    return true;
+}
+
+void name_left(NameText& n) {
+    if (n.cursor == 0) return;
+    size_t c = std::min(n.cursor, n.text.size()) - 1;
+    while (c > 0 && is_continuation(static_cast<unsigned char>(n.text[c]))) --c;
+    n.cursor = c;
+}
+
+void name_right(NameText& n) {
+    if (n.cursor >= n.text.size()) return;
+    size_t c = n.cursor + 1;
+    while (c < n.text.size() && is_continuation(static_cast<unsigned char>(n.text[c]))) ++c;
+    n.cursor = c;
+}
+
+void name_backspace(NameText& n) {
+    size_t end = std::min(n.cursor, n.text.size());
+    if (end == 0) return;
+    name_left(n);
+    n.text.erase(n.cursor, end - n.cursor);
+}
+
+void name_delete(NameText& n) {
+    size_t start = std::min(n.cursor, n.text.size());
+    NameText probe{n.text, start};
+    name_right(probe);
+    n.text.erase(start, probe.cursor - start);
+    n.cursor = start;
+}

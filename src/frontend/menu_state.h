@@ -1,0 +1,109 @@
+// What one visit of the menu keeps between frames, and how keys, text, the
+// mouse and time change it. Everything here is a plain function of the state,
+// the event and the time, so it runs on a fake clock; the textures, sounds and
+// SDL switches it asks for come back as MenuActions for the caller to carry out.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/menu_layout.h"
+
+enum class HelpPhase { closed, opening, open, closing };
+
+constexpr int kLapTable[3] = {3, 5, 10};
+constexpr int kMaxNameChars = 14;
+constexpr uint32_t kHelpFadeMs = 320;
+constexpr uint32_t kStartSequenceMs = 1950;
+
+// One name entry: UTF-8 text and a byte offset at a character boundary.
+struct NameText {
+    std::string text;
+    size_t cursor = 0;
+};
+
+struct MenuState {
+    int mode = 0;  // 0 practice, 1 race
+    int lap_choice = 0;
+    int focus = -1;  // -1 none, 0 red, 1 blue
+    uint32_t caret_since = 0;
+    int selected_card = -1;
+    int selected_slot = 0;
+    CardRowAnim row;
+    std::array<bool, 10> has_track{};
+    std::array<bool, 10> has_image{};
+    float pointer_x = 0, pointer_y = 0;
+    uint32_t pointer_moved_at = 0;
+    bool pointer_seen = false;
+    float pointer_sx = 1, pointer_sy = 1;
+    HelpPhase help_phase = HelpPhase::closed;
+    uint32_t help_since = 0;
+    uint32_t start_pressed_at = 0;
+    bool engine_cue_done = false;
+    float fade = 0;
+    bool running = true;
+    bool started = false;
+    uint32_t entered_at = 0;
+    NameText names[2];
+};
+
+// What the textures and the window look like this frame: the inputs of every
+// rectangle a click is tested against.
+struct MenuGeometry {
+    int W = 1280, H = 720;
+    int out_w = 1280, out_h = 720;
+    ModeSizes mode;
+    Size labels[2];  // "red:", "blue:"
+    int question_h = 0;
+    double start_aspect = 0;  // 0: no start button
+    std::vector<Size> cards;  // the fixed cards' thumbnails
+    std::vector<int> card_slots;
+    Size extra;  // the extra card's thumbnail, w = 0 when it has none
+};
+
+// Side effects an input asks of the caller, in this order of meaning.
+struct MenuActions {
+    bool toggle_fullscreen = false;
+    bool start_text_input = false;
+    bool stop_text_input = false;
+    bool rerender[2] = {false, false};
+    bool start = false;          // a start sequence began: door sound, music fade
+    bool release_extra = false;  // drop the extra card's textures
+    int build_extra = 0;         // build the extra card for this slot
+    bool engine_cue = false;     // the engine sound of the start sequence
+};
+
+// A fresh visit at `now`, W x H logical, sensitivity from the output size.
+MenuState make_menu_state(int W, int H, int out_w, int out_h, bool open_help, uint32_t now);
+
+// Any SDL event in any help phase.
+MenuActions menu_handle_event(MenuState& s, const SDL_Event& ev, uint32_t now, const MenuGeometry& g);
+// Steps of the running start sequence; call once per loop pass.
+MenuActions menu_advance(MenuState& s, uint32_t now);
+
+// The lap count the menu hands out.
+int menu_laps(const MenuState& s);
+
+// What the frame shows: the menu under a black overlay of `value`, or the help
+// screen at opacity `value`. Moves the help phase on when its fade is over.
+struct FramePlan {
+    bool help = false;
+    float value = 0;
+};
+FramePlan plan_menu_frame(MenuState& s, uint32_t now);
+
+// The ? button shows its hover colour.
+bool help_button_hover(const MenuState& s, uint32_t now, const MenuGeometry& g);
+
+// UTF-8 editing on a name. Insert refuses the whole text when the name would
+// exceed kMaxNameChars characters; control characters are dropped first.
+size_t utf8_count(const std::string& text);
+bool name_insert(NameText& n, const std::string& text);
+void name_backspace(NameText& n);
+void name_delete(NameText& n);
+void name_left(NameText& n);
+void name_right(NameText& n);

@@ -1,0 +1,749 @@
+#include "frontend/menu_visuals.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "frontend/thumbnails.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+const char kCredits[] =
+    "Programming - Mara Lindqvist & Teo Brandt          Music - ZuRuvuz          Art - Ines Okoro"
+    "          Prompting and level design - Jules Fenn";
+
+struct FontChoice {
+    const char* first;
+    const char* fallback;
+};
+const FontChoice kHeadingFont{"art/fonts/StarJediOutline-y0xm.ttf",
+                              "art/fonts/.extracted/star-jedi-outline-font/StarJediOutline-y0xm.ttf"};
+const FontChoice kModeFont{"art/fonts/Quango-xlVR.otf", "art/fonts/.extracted/quango-font/Quango-xlVR.otf"};
+const FontChoice kCreditsFont{"art/fonts//Montserrat-SemiBoldItalic.otf",
+                              "/usr/share/fonts/fontvend-montserrat-fonts/Montserrat-SemiBold.otf"};
+
+TTF_Font* open_menu_font(const FontChoice& f, double points, double scale) {
+    int size = std::max(1, static_cast<int>(std::lround(points * scale)));
+    TTF_Font* font = TTF_OpenFont(f.first, size);
+    if (!font) font = TTF_OpenFont(f.fallback, size);
+    return font;
+}
+
+int logical(int pixels, double scale) {
+    return static_cast<int>(std::lround(pixels / scale));
+}
+
+void release(MenuTexture& t) {
+    if (t.tex) SDL_DestroyTexture(t.tex);
+    t = MenuTexture{};
+}
+
+void destroy(SDL_Texture*& t) {
+    if (t) SDL_DestroyTexture(t);
+    t = nullptr;
+}
+
+MenuTexture texture_from(SDL_Renderer* r, SDL_Surface* s, double scale) {
+    MenuTexture t;
+    if (!s) return t;
+    t.tex = SDL_CreateTextureFromSurface(r, s);
+    if (t.tex) {
+        t.pw = s->w;
+        t.ph = s->h;
+        t.w = logical(s->w, scale);
+        t.h = logical(s->h, scale);
+        SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    }
+    return t;
+}
+
+MenuTexture make_text(SDL_Renderer* r, TTF_Font* font, const std::string& text, SDL_Color colour, double scale) {
+    if (!font || text.empty()) return MenuTexture{};
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), colour);
+    MenuTexture t = texture_from(r, s, scale);
+    if (s) SDL_FreeSurface(s);
+    return t;
+}
+
+void copy(SDL_Renderer* r, const MenuTexture& t, int x, int y) {
+    if (!t.tex) return;
+    SDL_Rect d{x, y, t.w, t.h};
+    SDL_RenderCopy(r, t.tex, nullptr, &d);
+}
+
+void copy_tinted(SDL_Renderer* r, const MenuTexture& t, int x, int y, SDL_Color c, uint8_t alpha = 255) {
+    if (!t.tex) return;
+    SDL_SetTextureColorMod(t.tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t.tex, alpha);
+    copy(r, t, x, y);
+    SDL_SetTextureColorMod(t.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.tex, 255);
+}
+
+SDL_Texture* build_gradient(SDL_Renderer* r) {
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STATIC, 1, 256);
+    if (!t) return nullptr;
+    uint32_t px[256];
+    for (int i = 0; i < 256; ++i) {
+        double u = i / 255.0;
+        uint32_t R = static_cast<uint32_t>(u * 18 + 6 + 0.5), G = static_cast<uint32_t>(u * 34 + 10 + 0.5),
+                 B = static_cast<uint32_t>(u * 64 + 32 + 0.5);
+        px[i] = R << 24 | G << 16 | B << 8 | 255u;
+    }
+    SDL_UpdateTexture(t, nullptr, px, 4);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+SDL_Texture* build_glow_texture(SDL_Renderer* r) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int row = 0; row < 256; ++row) {
+        uint8_t* p = static_cast<uint8_t*>(s->pixels) + size_t(row) * s->pitch;
+        double Y = (row - 127.5) / 127.5;
+        for (int c = 0; c < 256; ++c) {
+            double X = (c - 127.5) / 127.5;
+            double sx = std::max(0.0, 1 - std::fabs(X)), sy = std::max(0.0, 1 - std::fabs(Y));
+            double v =
+                std::exp(-9000 * Y * Y) * sx * sx + std::exp(-70 * (X * X + Y * Y)) + std::exp(-9000 * X * X) * sy * sy;
+            p[c * 4 + 0] = p[c * 4 + 1] = p[c * 4 + 2] = 255;
+            p[c * 4 + 3] = v > 1 ? 255 : static_cast<uint8_t>(v * 255 + 0.5);
+        }
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    SDL_FreeSurface(s);
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+SDL_Texture* build_help_box_texture(SDL_Renderer* r, int q_h, double scale) {
+    int n = std::max(2, static_cast<int>(std::lround(std::max(8L, std::lround(q_h * 1.1)) * scale)));
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int y = 0; y < n; ++y) {
+        uint8_t* p = static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch;
+        for (int x = 0; x < n; ++x) {
+            p[x * 4 + 0] = p[x * 4 + 1] = p[x * 4 + 2] = 255;
+            p[x * 4 + 3] = help_box_alpha(n, x, y);
+        }
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    SDL_FreeSurface(s);
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+// The bounding box of the pixels with alpha above 16, copied out; null (with
+// an error set) when there is none.
+SDL_Surface* crop_to_alpha(SDL_Surface* image) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return nullptr;
+    int x0 = rgba->w, y0 = rgba->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < rgba->h; ++y) {
+        const uint8_t* p = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            if (p[x * 4 + 3] > 16) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = y;
+    }
+    if (x1 < 0) {
+        SDL_FreeSurface(rgba);
+        SDL_SetError("no visible pixels");
+        return nullptr;
+    }
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, x1 - x0 + 1, y1 - y0 + 1, 32, SDL_PIXELFORMAT_RGBA32);
+    if (out) {
+        SDL_Rect src{x0, y0, out->w, out->h};
+        SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(rgba, &src, out, nullptr);
+    }
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+// Crops and scales a picture to `target` pixels high (never enlarged).
+SDL_Surface* prepare_sprite(const char* path, int target, bool resample_if_taller) {
+    SDL_Surface* image = load_picture(path);
+    if (!image) return nullptr;
+    SDL_Surface* cropped = crop_to_alpha(image);
+    SDL_FreeSurface(image);
+    if (!cropped) return nullptr;
+    int h2 = std::min(target, cropped->h);
+    int w2 = std::max(1, static_cast<int>(std::lround(double(h2) * cropped->w / cropped->h)));
+    bool resample = w2 != cropped->w || (resample_if_taller ? cropped->h > target : h2 != cropped->h);
+    if (!resample) return cropped;
+    SDL_Surface* scaled = area_downscale(cropped, w2, h2);
+    SDL_FreeSurface(cropped);
+    return scaled;
+}
+
+void open_header(SDL_Renderer* r, MenuVisuals& v) {
+    SDL_Surface* img = load_picture("art/menu_header_alpha.png");
+    if (!img) {
+        std::fprintf(stderr, "menu header image: %s\n", SDL_GetError());
+        return;
+    }
+    v.hw = img->w;
+    v.hh = img->h;
+    if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGBA32, 0)) {
+        v.sparkle_points =
+            find_sparkle_points(static_cast<const uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch);
+        SDL_FreeSurface(rgba);
+    }
+    v.header = SDL_CreateTextureFromSurface(r, img);
+    SDL_FreeSurface(img);
+    if (!v.header) {
+        std::fprintf(stderr, "menu header image: %s\n", SDL_GetError());
+        v.hw = v.hh = 0;
+        v.sparkle_points.clear();
+        return;
+    }
+    SDL_SetTextureBlendMode(v.header, SDL_BLENDMODE_BLEND);
+}
+
+void open_texts(SDL_Renderer* r, MenuVisuals& v) {
+    const SDL_Color white{255, 255, 255, 255};
+    const double s = v.scale;
+    if (TTF_Font* f = open_menu_font(kHeadingFont, 21.25, s)) {
+        const char* names[3] = {"game mode", "player names", "track selection"};
+        for (int i = 0; i < 3; ++i) v.headings[i] = make_text(r, f, names[i], kHeadingColour, s);
+        TTF_CloseFont(f);
+    } else {
+        std::fprintf(stderr, "menu heading font: %s\n", SDL_GetError());
+    }
+    v.mode_font = open_menu_font(kModeFont, 18, s);
+    if (v.mode_font) {
+        TTF_SetFontKerning(v.mode_font, 0);
+        v.practice = make_text(r, v.mode_font, "Practice", white, s);
+        v.race = make_text(r, v.mode_font, "Race", white, s);
+        v.chevron = make_text(r, v.mode_font, "\xC2\xBB", white, s);
+        v.laps_label = make_text(r, v.mode_font, "\xE2\x80\x94   laps:", white, s);
+        for (int k = 0; k < 3; ++k) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%d", kLapTable[k]);
+            v.laps[k] = make_text(r, v.mode_font, buf, white, s);
+        }
+        v.labels[0] = make_text(r, v.mode_font, "red:", white, s);
+        v.labels[1] = make_text(r, v.mode_font, "blue:", white, s);
+        v.question = make_text(r, v.mode_font, "?", white, s);
+        if (v.question.tex) v.help_box = build_help_box_texture(r, v.question.h, s);
+    } else {
+        std::fprintf(stderr, "menu game-mode font: %s\n", SDL_GetError());
+    }
+    if (TTF_Font* f = open_menu_font(kCreditsFont, 11, s)) {
+        v.credits = make_text(r, f, kCredits, white, s);
+        TTF_CloseFont(f);
+    } else {
+        std::fprintf(stderr, "menu credits font: %s\n", SDL_GetError());
+    }
+}
+
+// The caption: the picture's file name without extension, less the slot digit
+// and the underscore.
+std::string caption_for(const std::string& image_path) {
+    std::string stem = std::filesystem::path(image_path).stem().string();
+    return stem.size() > 2 ? stem.substr(2) : stem;
+}
+
+void draw_frame_rect(SDL_Renderer* r, SDL_Rect rect, SDL_Color c, uint8_t alpha) {
+    SDL_Rect f = card_frame_rect(rect);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, alpha);
+    SDL_RenderDrawRect(r, &f);
+}
+
+void draw_best_lines(SDL_Renderer* r, const TrackCard& card, SDL_Rect rect, uint8_t alpha) {
+    int cx = rect.x + rect.w / 2;
+    Size holder{card.holder.w, card.holder.h};
+    if (card.holder.tex) copy_tinted(r, card.holder, cx - card.holder.w / 2, card_holder_top(rect), kGold, alpha);
+    if (card.best.tex) copy_tinted(r, card.best, cx - card.best.w / 2, card_time_top(rect, holder), kGold, alpha);
+}
+
+void with_logical_size_off(SDL_Renderer* r, const MenuVisuals& v, void (*fn)(SDL_Renderer*, const void*),
+                           const void* arg) {
+    SDL_RenderSetLogicalSize(r, 0, 0);
+    fn(r, arg);
+    SDL_RenderSetLogicalSize(r, v.W, v.H);
+}
+
+struct NameDraw {
+    const MenuVisuals* v;
+    const MenuState* s;
+    uint32_t now;
+};
+
+void draw_names_px(SDL_Renderer* r, const void* arg) {
+    const NameDraw& d = *static_cast<const NameDraw*>(arg);
+    const MenuVisuals& v = *d.v;
+    SDL_Rect c = content_rect(v.W, v.H);
+    for (int row = 0; row < 2; ++row) {
+        NameRow nr = name_row(row, Size{v.labels[row].w, v.labels[row].h}, c, v.W, v.H, v.out_w, v.out_h);
+        // Names are rendered in output pixels when the menu opens; should the
+        // window change size later (a window manager resizing it), they are
+        // stretched by the same factor as everything else.
+        const NameTexture& n = v.names[row];
+        const double k = v.opened_out_h > 0 ? double(v.out_h) / v.opened_out_h : 1;
+        const int nw = static_cast<int>(std::lround(n.w * k)), nh = static_cast<int>(std::lround(n.h * k));
+        const int caret_x = static_cast<int>(std::lround(n.caret_x * k));
+        if (n.tex && n.w > 0) {
+            SDL_SetTextureColorMod(n.tex, kNameColour.r, kNameColour.g, kNameColour.b);
+            SDL_Rect dst{nr.text_left_px, nr.text_centre_px - nh / 2, nw, nh};
+            SDL_RenderCopy(r, n.tex, nullptr, &dst);
+            SDL_SetTextureColorMod(n.tex, 255, 255, 255);
+        }
+        if (d.s->focus != row || ((d.now - d.s->caret_since) / 500) % 2 != 0) continue;
+        SDL_Rect caret;
+        if (nh < 2) {
+            caret = SDL_Rect{nr.text_left_px + caret_x, nr.text_centre_px, 2, 1};
+        } else {
+            int w = nh < 24 ? 2 : nh / 8;
+            caret = SDL_Rect{nr.text_left_px + caret_x, nr.text_centre_px - nh / 2, w, nh};
+        }
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, kCaretColour.r, kCaretColour.g, kCaretColour.b, 255);
+        SDL_RenderFillRect(r, &caret);
+    }
+}
+
+void draw_background(SDL_Renderer* r, const MenuVisuals& v) {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 6, 10, 32, 255);
+    SDL_RenderClear(r);
+    if (!v.gradient) return;
+    SDL_RenderSetLogicalSize(r, 0, 0);
+    SDL_RenderCopy(r, v.gradient, nullptr, nullptr);
+    SDL_RenderSetLogicalSize(r, v.W, v.H);
+}
+
+void draw_sparkles(SDL_Renderer* r, MenuVisuals& v, uint32_t now, SDL_Rect hdr, int ch) {
+    if (!v.glow) return;
+    v.sparkles.erase(
+        std::remove_if(v.sparkles.begin(), v.sparkles.end(), [&](const Sparkle& s) { return now - s.born >= s.life; }),
+        v.sparkles.end());
+    if (now >= v.next_sparkle_at && !v.sparkle_points.empty()) {
+        const SDL_Point& p = v.sparkle_points[static_cast<size_t>(std::rand()) % v.sparkle_points.size()];
+        float size = static_cast<float>((0.1 + 0.06 * std::rand() / 2147483648.0) * ch);
+        v.sparkles.push_back(Sparkle{p.x, p.y, now, 3000, size});
+        v.next_sparkle_at = now + 3000;
+    }
+    if (v.hw <= 0 || v.hh <= 0) return;
+    for (const Sparkle& s : v.sparkles) {
+        float b = sparkle_brightness(static_cast<float>(now - s.born) / s.life);
+        int side = static_cast<int>(s.size * b);
+        if (side <= 1) continue;
+        int cx = hdr.x + s.x * hdr.w / v.hw, cy = hdr.y + s.y * hdr.h / v.hh;
+        SDL_Rect d{cx - side / 2, cy - side / 2, side, side};
+        SDL_SetTextureAlphaMod(v.glow, static_cast<uint8_t>(b * 255));
+        SDL_RenderCopy(r, v.glow, nullptr, &d);
+        SDL_SetTextureAlphaMod(v.glow, 255);
+    }
+}
+
+void draw_cards(SDL_Renderer* r, MenuState& s, MenuVisuals& v, const std::vector<SDL_Rect>& rects, float e) {
+    const bool no_extra = s.row.extra_changed_at == 0;
+    for (size_t i = 0; i < v.cards.size() && i < rects.size(); ++i) {
+        const TrackCard& card = v.cards[i];
+        if (!card.thumb.tex) continue;
+        SDL_Color c = (static_cast<int>(i) == s.selected_card && no_extra) ? kGold : kMuted;
+        draw_frame_rect(r, rects[i], c, 255);
+        SDL_RenderCopy(r, card.thumb.tex, nullptr, &rects[i]);
+        SDL_Point cp = card_caption_pos(rects[i], Size{card.caption.w, card.caption.h});
+        copy_tinted(r, card.caption, cp.x, cp.y, c);
+    }
+    const bool extra_shown = s.row.extra_slot > 0 && rects.size() > v.cards.size();
+    uint8_t a = static_cast<uint8_t>(static_cast<int>(e * 255));
+    if (extra_shown) {
+        SDL_Rect er = rects.back();
+        draw_frame_rect(r, er, kGold, a);
+        SDL_SetTextureAlphaMod(v.extra.thumb.tex, a);
+        SDL_RenderCopy(r, v.extra.thumb.tex, nullptr, &er);
+        SDL_SetTextureAlphaMod(v.extra.thumb.tex, 255);
+        SDL_Point cp = card_caption_pos(er, Size{v.extra.caption.w, v.extra.caption.h});
+        copy_tinted(r, v.extra.caption, cp.x, cp.y, kGold, a);
+    }
+    if (!v.summary.file_read) return;
+    if (extra_shown) {
+        draw_best_lines(r, v.extra, rects.back(), a);
+    } else if (s.selected_card >= 0 && s.selected_card < static_cast<int>(v.cards.size()) &&
+               s.selected_card < static_cast<int>(rects.size())) {
+        draw_best_lines(r, v.cards[s.selected_card], rects[s.selected_card], 255);
+    }
+}
+
+void draw_mode_section(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v, const MenuGeometry& g, SDL_Rect c) {
+    const MenuTexture* items[2] = {&v.practice, &v.race};
+    for (int i = 0; i < 2; ++i) {
+        int text_x = 0;
+        mode_item_rect(i, g.mode, c, &text_x);
+        int y = menu_row_y(c, i);
+        bool chosen = s.mode == i;
+        copy_tinted(r, *items[i], text_x, y - items[i]->h / 2, chosen ? kGold : kMuted);
+        if (chosen) {
+            SDL_Rect item = mode_item_rect(i, g.mode, c);
+            copy_tinted(r, v.chevron, item.x, y - v.chevron.h / 2, kGold);
+        }
+    }
+    if (s.mode != 1) return;
+    LapRects lr = lap_rects(g.mode, c);
+    copy_tinted(r, v.laps_label, lr.label.x, lr.label.y, kMuted);
+    for (int k = 0; k < 3; ++k)
+        copy_tinted(r, v.laps[k], lr.number[k].x, lr.number[k].y, s.lap_choice == k ? kGold : kMuted);
+}
+
+void draw_start_button(SDL_Renderer* r, const MenuState& s, MenuVisuals& v, SDL_Rect c, uint32_t now) {
+    if (!v.start.tex) return;
+    SDL_Rect rest = start_button_rect(c, v.start.aspect);
+    bool over = s.pointer_seen && now - s.pointer_moved_at <= 999 && s.selected_slot != 0 &&
+                point_in(rest, s.pointer_x, s.pointer_y);
+    StartLook look = update_start_button(v.start, now, s.selected_slot != 0, over);
+    int w = std::max(1, static_cast<int>(std::lround(rest.w * look.zoom)));
+    int h = std::max(1, static_cast<int>(std::lround(rest.h * look.zoom)));
+    SDL_Rect d{rest.x + rest.w / 2 - w / 2, rest.y + rest.h / 2 - h / 2, w, h};
+    SDL_SetTextureAlphaMod(v.start.tex, static_cast<uint8_t>(look.alpha));
+    SDL_RenderCopy(r, v.start.tex, nullptr, &d);
+    SDL_SetTextureAlphaMod(v.start.tex, 255);
+}
+
+void draw_credits(SDL_Renderer* r, const MenuVisuals& v, SDL_Rect c, uint32_t now) {
+    const MenuTexture& t = v.credits;
+    if (!t.tex || t.w <= 0 || t.h <= 0 || t.pw <= 0) return;
+    SDL_Point at = credits_anchor(c, Size{t.w, t.h});
+    for (int i = 0; i < 64; ++i) {
+        int s0 = i * t.pw / 64, s1 = (i + 1) * t.pw / 64;
+        int d0 = i * t.w / 64, d1 = (i + 1) * t.w / 64;
+        if (s1 <= s0 || d1 <= d0) continue;
+        int val = credits_slice_value(i, now);
+        SDL_SetTextureColorMod(t.tex, static_cast<uint8_t>(0.93 * val), static_cast<uint8_t>(0.96 * val),
+                               static_cast<uint8_t>(val));
+        SDL_Rect src{s0, 0, s1 - s0, t.ph};
+        SDL_Rect dst{at.x + d0, at.y, d1 - d0, t.h};
+        SDL_RenderCopy(r, t.tex, &src, &dst);
+    }
+    SDL_SetTextureColorMod(t.tex, 255, 255, 255);
+}
+
+void draw_help_button(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v, const MenuGeometry& g, SDL_Rect c,
+                      uint32_t now) {
+    if (!v.question.tex) return;
+    SDL_Rect b = help_button_rect(c, v.question.h);
+    SDL_Color col = help_button_hover(s, now, g) ? kHeadingColour : kMuted;
+    if (v.help_box) {
+        SDL_Rect shadow{b.x + static_cast<int>(std::lround(0.02 * b.w)),
+                        b.y + static_cast<int>(std::lround(0.05 * b.w)), b.w, b.h};
+        SDL_SetTextureColorMod(v.help_box, 0, 0, 0);
+        SDL_SetTextureAlphaMod(v.help_box, 89);
+        SDL_RenderCopy(r, v.help_box, nullptr, &shadow);
+        SDL_SetTextureColorMod(v.help_box, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(v.help_box, 255);
+        SDL_RenderCopy(r, v.help_box, nullptr, &b);
+        SDL_SetTextureColorMod(v.help_box, 255, 255, 255);
+    }
+    copy_tinted(r, v.question, b.x + (b.w - v.question.w) / 2 + static_cast<int>(std::lround(0.03 * b.w)),
+                b.y + (b.h - v.question.h) / 2, col);
+}
+
+void draw_menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now, float overlay, float e,
+                     const std::vector<SDL_Rect>& rects) {
+    const MenuGeometry g = menu_geometry(v);
+    const SDL_Rect c = content_rect(v.W, v.H);
+    const uint32_t el = now - s.entered_at;
+    draw_background(r, v);
+
+    SDL_Rect hdr = header_rect(c, v.hw, v.hh);
+    if (v.header && v.hw > 0 && v.hh > 0) {
+        HeaderPose pose = header_pose(hdr, c.h, el);
+        SDL_SetTextureScaleMode(v.header, pose.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_RenderCopyEx(r, v.header, nullptr, &pose.dst, pose.angle, nullptr, SDL_FLIP_NONE);
+    }
+
+    if (el >= 900) {
+        draw_sparkles(r, v, now, hdr, c.h);
+        for (int i = 0; i < 3; ++i) {
+            SDL_Point a = heading_anchor(c, i);
+            copy(r, v.headings[i], a.x - v.headings[i].w / 2, a.y - v.headings[i].h / 2);
+        }
+        draw_cards(r, s, v, rects, e);
+        draw_mode_section(r, s, v, g, c);
+        const SDL_Color label_colour[2] = {kRedLabel, kBlueLabel};
+        for (int row = 0; row < 2; ++row) {
+            NameRow nr = name_row(row, g.labels[row], c, v.W, v.H, v.out_w, v.out_h);
+            copy_tinted(r, v.labels[row], nr.label.x, nr.label.y, label_colour[row]);
+        }
+        NameDraw nd{&v, &s, now};
+        with_logical_size_off(r, v, draw_names_px, &nd);
+        draw_start_button(r, s, v, c, now);
+    }
+
+    draw_credits(r, v, c, now);
+    if (el >= 900) draw_help_button(r, s, v, g, c, now);
+
+    if (s.pointer_seen && now - s.pointer_moved_at < 1000 && v.pointer.tex && v.pointer.ph > 0) {
+        int h = std::max(1, static_cast<int>(std::lround(v.H * 0.035)));
+        int w = static_cast<int>(std::lround(double(v.pointer.pw) * h / v.pointer.ph));
+        SDL_Rect d{static_cast<int>(s.pointer_x), static_cast<int>(s.pointer_y), w, h};
+        SDL_RenderCopy(r, v.pointer.tex, nullptr, &d);
+    }
+
+    if (overlay > 0) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, overlay > 1 ? 255 : static_cast<uint8_t>(overlay * 255));
+        SDL_RenderFillRect(r, nullptr);
+    }
+}
+
+}  // namespace
+
+void release_card(TrackCard& card) {
+    release(card.thumb);
+    release(card.caption);
+    release(card.holder);
+    release(card.best);
+}
+
+bool build_card(SDL_Renderer* r, MenuVisuals& v, int slot, TrackCard& card) {
+    release_card(card);
+    card.slot = slot;
+    const std::string& path = v.images[slot];
+    int target = std::max(1, static_cast<int>(std::lround(130 * v.scale)));
+    if (path.empty()) return false;
+    if (!make_thumbnail(r, path, target, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h)) {
+        std::fprintf(stderr, "track thumbnail %s: %s\n", path.c_str(), SDL_GetError());
+        return false;
+    }
+    SDL_QueryTexture(card.thumb.tex, nullptr, nullptr, &card.thumb.pw, &card.thumb.ph);
+    const SDL_Color white{255, 255, 255, 255};
+    card.caption = make_text(r, v.caption_font, caption_for(path), white, v.scale);
+    auto it = v.summary.by_slot.find(slot);
+    if (it != v.summary.by_slot.end()) {
+        card.holder = make_text(r, v.caption_font, it->second.holder, white, v.scale);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f", it->second.seconds);
+        card.best = make_text(r, v.caption_font, buf, white, v.scale);
+    }
+    return true;
+}
+
+void render_name(SDL_Renderer* r, MenuVisuals& v, int field, const NameText& name) {
+    NameTexture& n = v.names[field];
+    if (n.tex) SDL_DestroyTexture(n.tex);
+    n = NameTexture{};
+    if (!v.mode_font) return;
+    n.h = TTF_FontLineSkip(v.mode_font);
+    if (!name.text.empty()) {
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(v.mode_font, name.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+            n.tex = SDL_CreateTextureFromSurface(r, s);
+            n.w = s->w;
+            n.h = s->h;
+            SDL_FreeSurface(s);
+            if (n.tex) SDL_SetTextureBlendMode(n.tex, SDL_BLENDMODE_BLEND);
+        }
+    }
+    int w = 0, h = 0;
+    std::string before = name.text.substr(0, std::min(name.cursor, name.text.size()));
+    if (!before.empty() && TTF_SizeUTF8(v.mode_font, before.c_str(), &w, &h) == 0) n.caret_x = w;
+}
+
+void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
+    open_header(r, v);
+    v.glow = build_glow_texture(r);
+    v.gradient = build_gradient(r);
+    SDL_RenderGetLogicalSize(r, &v.W, &v.H);
+    SDL_GetRendererOutputSize(r, &v.out_w, &v.out_h);
+    v.opened_out_h = v.out_h;
+    if (v.W <= 0 || v.H <= 0) v.W = v.out_w, v.H = v.out_h;
+    v.scale = v.H >= 1 ? double(v.out_h) / v.H : 1;
+    if (v.scale <= 0) v.scale = 1;
+    open_texts(r, v);
+
+    int pointer_target = v.out_h < 1 ? 1 << 30 : std::max(1, static_cast<int>(std::lround(v.out_h * 0.035)));
+    if (SDL_Surface* p = prepare_sprite("art/mouse2b.png", pointer_target, false)) {
+        v.pointer = texture_from(r, p, 1);
+        SDL_FreeSurface(p);
+        if (!v.pointer.tex) std::fprintf(stderr, "cursor art/mouse2b.png: %s\n", SDL_GetError());
+    } else {
+        std::fprintf(stderr, "cursor art/mouse2b.png: %s\n", SDL_GetError());
+    }
+
+    v.summary = track_records();
+    v.caption_font = open_menu_font(kModeFont, 12, v.scale);
+    if (v.caption_font) TTF_SetFontKerning(v.caption_font, 1);
+    v.images = find_track_images();
+    for (int d = 1; d <= 5; ++d) {
+        if (v.images[d].empty()) continue;
+        TrackCard card;
+        if (build_card(r, v, d, card))
+            v.cards.push_back(card);
+        else
+            release_card(card);
+    }
+
+    int start_target = std::max(1, static_cast<int>(std::lround(v.H * 0.08f * v.scale * 1.2)));
+    if (SDL_Surface* b = prepare_sprite("art/start_racing4.png", start_target, true)) {
+        MenuTexture t = texture_from(r, b, 1);
+        v.start.tex = t.tex;
+        v.start.aspect = double(b->w) / b->h;
+        SDL_FreeSurface(b);
+        if (!v.start.tex) {
+            v.start.aspect = 0;
+            std::fprintf(stderr, "start button art/start_racing4.png: %s\n", SDL_GetError());
+        }
+    } else {
+        std::fprintf(stderr, "start button art/start_racing4.png: %s\n", SDL_GetError());
+    }
+}
+
+void release_menu_visuals(MenuVisuals& v) {
+    for (SDL_Texture** t : {&v.gradient, &v.header, &v.glow, &v.help_box, &v.start.tex}) destroy(*t);
+    for (MenuTexture* t :
+         {&v.pointer, &v.question, &v.practice, &v.race, &v.chevron, &v.laps_label, &v.credits, &v.labels[0],
+          &v.labels[1], &v.headings[0], &v.headings[1], &v.headings[2], &v.laps[0], &v.laps[1], &v.laps[2]})
+        release(*t);
+    for (NameTexture& n : v.names) {
+        if (n.tex) SDL_DestroyTexture(n.tex);
+        n = NameTexture{};
+    }
+    for (TrackCard& c : v.cards) release_card(c);
+    v.cards.clear();
+    release_card(v.extra);
+    release_help_screen(v.help_cache);
+    if (v.mode_font) TTF_CloseFont(v.mode_font);
+    if (v.caption_font) TTF_CloseFont(v.caption_font);
+    v.mode_font = v.caption_font = nullptr;
+}
+
+MenuGeometry menu_geometry(const MenuVisuals& v) {
+    MenuGeometry g;
+    g.W = v.W;
+    g.H = v.H;
+    g.out_w = v.out_w;
+    g.out_h = v.out_h;
+    auto sz = [](const MenuTexture& t) { return Size{t.w, t.h}; };
+    g.mode.practice = sz(v.practice);
+    g.mode.race = sz(v.race);
+    g.mode.chevron = sz(v.chevron);
+    g.mode.laps_label = sz(v.laps_label);
+    for (int k = 0; k < 3; ++k) g.mode.laps[k] = sz(v.laps[k]);
+    g.labels[0] = sz(v.labels[0]);
+    g.labels[1] = sz(v.labels[1]);
+    g.question_h = v.question.tex ? v.question.h : 0;
+    g.start_aspect = v.start.tex ? v.start.aspect : 0;
+    for (const TrackCard& c : v.cards) {
+        g.cards.push_back(sz(c.thumb));
+        g.card_slots.push_back(c.slot);
+    }
+    g.extra = v.extra.thumb.tex ? sz(v.extra.thumb) : Size{};
+    return g;
+}
+
+void menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now, float overlay, bool present) {
+    SDL_GetRendererOutputSize(r, &v.out_w, &v.out_h);
+    MenuGeometry g = menu_geometry(v);
+    bool release_extra = false;
+    std::vector<SDL_Rect> rects = card_row_rects(g.cards, g.extra, s.row, now, content_rect(v.W, v.H), &release_extra);
+    if (release_extra) release_card(v.extra);
+    float e = s.row.swap_started_at == 0
+                  ? 1.0f
+                  : std::clamp(static_cast<float>(now - s.row.swap_started_at) / kCardSlideMs, 0.0f, 1.0f);
+    draw_menu_frame(r, s, v, now, overlay, e, rects);
+    if (present) SDL_RenderPresent(r);
+}
+
+std::vector<SDL_Point> find_sparkle_points(const uint8_t* rgba, int w, int h, int pitch) {
+    std::vector<SDL_Point> points;
+    if (!rgba || w <= 0 || h <= 0) return points;
+    // Summed-area table of solid pixels, one row and column of zeros in front.
+    std::vector<int> sat(size_t(w + 1) * (h + 1), 0);
+    auto at = [&](int x, int y) -> int& { return sat[size_t(y) * (w + 1) + x]; };
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = rgba + size_t(y) * pitch;
+        for (int x = 0; x < w; ++x) {
+            int m = std::max({p[x * 4], p[x * 4 + 1], p[x * 4 + 2]});
+            int solid = m * p[x * 4 + 3] > 22949 ? 1 : 0;
+            at(x + 1, y + 1) = solid + at(x, y + 1) + at(x + 1, y) - at(x, y);
+        }
+    }
+    // Solid count and area of the box of half-side k around (x, y), clipped.
+    auto box = [&](int x, int y, int k, int& area) {
+        int x0 = std::max(0, x - k), y0 = std::max(0, y - k), x1 = std::min(w, x + k + 1), y1 = std::min(h, y + k + 1);
+        area = (x1 - x0) * (y1 - y0);
+        return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+    };
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            int area = 0;
+            if (box(x, y, 1, area) != 9) continue;
+            bool edge_reach = x - 4 < 0 || y - 4 < 0 || x + 4 >= w || y + 4 >= h;
+            if (!edge_reach && box(x, y, 4, area) == 81) continue;
+            int solid = box(x, y, 14, area);
+            if (solid * 100 < area * 25) continue;
+            points.push_back(SDL_Point{x, y});
+        }
+    return points;
+}
+
+HeaderPose header_pose(SDL_Rect f, int ch, uint32_t el) {
+    HeaderPose pose;
+    if (el > 999) {
+        pose.dst = f;
+        return pose;
+    }
+    double t = el / 1000.0, p = (1 - t) * (1 - t) * (1 - t), e = 1 - p;
+    double zoom = 2.5 - 1.5 * e;
+    double w = f.w * zoom, h = f.h * zoom;
+    double cx = f.x + f.w / 2.0, cy = f.y + f.h / 2.0 + 0.9 * ch * p;
+    pose.dst = SDL_Rect{static_cast<int>(cx - w / 2 + 0.5), static_cast<int>(cy - h / 2 + 0.5),
+                        static_cast<int>(w + 0.5), static_cast<int>(h + 0.5)};
+    pose.angle = 180 * p;
+    pose.linear = true;
+    return pose;
+}
+
+float sparkle_brightness(float u) {
+    if (u <= 0.5f) return (2 * u) * (2 * u);
+    if (u <= 1) return (2 * (1 - u)) * (2 * (1 - u));
+    return 0;
+}
+
+StartLook update_start_button(StartButton& b, uint32_t now, bool slot_chosen, bool over) {
+    StartLook look;
+    if (slot_chosen && b.shown_at == 0) b.shown_at = now != 0 ? now : 1;
+    if (b.shown_at != 0) look.alpha = std::min(255, static_cast<int>(std::lround((now - b.shown_at) / 500.0 * 255)));
+    float step = b.last_frame == 0 ? 0 : (now - b.last_frame) / 50.0f;
+    b.hover = std::clamp(b.hover + (over ? step : -step), 0.0f, 1.0f);
+    b.last_frame = now;
+    look.zoom = 1 + 0.08f * b.hover;
+    if (b.pressed_at != 0 && now - b.pressed_at < 180)
+        look.zoom *= static_cast<float>(1 - 0.1 * std::sin(kPi * (now - b.pressed_at) / 180.0));
+    return look;
+}
+
+int credits_slice_value(int i, uint32_t now) {
+    double w = std::sin(2 * kPi * (2 * (i + 0.5) / 64 - 0.1 * now / 1000.0));
+    return static_cast<int>((w * 0.5 + 0.5) * 155 + 95);
+}
+
+uint8_t help_box_alpha(int n, int x, int y) {
+    double t = 0.055 * n, hw, R;
+    if (t > 1) {
+        hw = t / 2;
+        R = n / 2.0 - (1 + t / 2);
+    } else {
+        hw = 0.5;
+        R = n / 2.0 - 1.5;
+    }
+    double rr = 0.38 * R, inner = R - rr;
+    double qx = std::fabs(x + 0.5 - n / 2.0) - inner, qy = std::fabs(y + 0.5 - n / 2.0) - inner;
+    double d = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - rr;
+    return static_cast<uint8_t>(std::lround(std::clamp(hw - std::fabs(d) + 0.5, 0.0, 1.0) * 255));
+}

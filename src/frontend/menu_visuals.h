@@ -1,0 +1,127 @@
+// The look of the menu: the textures a visit prepares when it opens, and one
+// complete frame painted from the menu's state.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/help_screen.h"
+#include "frontend/menu_layout.h"
+#include "frontend/menu_state.h"
+#include "race/lap_records.h"
+
+// A texture with its logical size and its pixel size.
+struct MenuTexture {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;    // logical units
+    int pw = 0, ph = 0;  // pixels
+};
+
+struct TrackCard {
+    MenuTexture thumb;
+    int slot = 0;
+    MenuTexture caption, holder, best;
+};
+
+// A rendered name: sizes in output pixels.
+struct NameTexture {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    int caret_x = 0;
+};
+
+struct StartButton {
+    SDL_Texture* tex = nullptr;
+    double aspect = 0;
+    uint32_t pressed_at = 0;
+    uint32_t shown_at = 0;
+    float hover = 0;
+    uint32_t last_frame = 0;
+};
+
+struct Sparkle {
+    int x = 0, y = 0;  // header image pixels
+    uint32_t born = 0, life = 0;
+    float size = 0;  // logical units
+};
+
+struct MenuVisuals {
+    int W = 1280, H = 720, out_w = 1280, out_h = 720;
+    int opened_out_h = 720;  // output height the names were rendered for
+    double scale = 1;
+    SDL_Texture* gradient = nullptr;
+    SDL_Texture* header = nullptr;
+    int hw = 0, hh = 0;
+    std::vector<SDL_Point> sparkle_points;
+    std::vector<Sparkle> sparkles;
+    uint32_t next_sparkle_at = 0;
+    SDL_Texture* glow = nullptr;
+    SDL_Texture* help_box = nullptr;
+    MenuTexture pointer;
+    StartButton start;
+    MenuTexture headings[3];
+    MenuTexture labels[2];  // "red:", "blue:"
+    MenuTexture question;
+    MenuTexture practice, race, chevron, laps_label, laps[3];
+    MenuTexture credits;
+    TTF_Font* mode_font = nullptr;
+    TTF_Font* caption_font = nullptr;
+    NameTexture names[2];
+    std::vector<TrackCard> cards;
+    TrackCard extra;
+    TrackRecords summary;
+    std::array<std::string, 10> images;
+    HelpScreenCache help_cache;
+};
+
+// Colours of the menu.
+constexpr SDL_Color kGold{255, 215, 80, 255};
+constexpr SDL_Color kMuted{150, 165, 195, 255};
+constexpr SDL_Color kHeadingColour{210, 225, 255, 255};
+constexpr SDL_Color kRedLabel{235, 95, 85, 255};
+constexpr SDL_Color kBlueLabel{95, 160, 255, 255};
+constexpr SDL_Color kNameColour{235, 240, 255, 255};
+constexpr SDL_Color kCaretColour{190, 90, 255, 255};
+
+// Everything the menu opens with: images, fonts, text, cards and the slots'
+// pictures. Each failure prints its line and leaves that piece out.
+void open_menu_visuals(SDL_Renderer* renderer, MenuVisuals& v);
+void release_menu_visuals(MenuVisuals& v);
+// Releases the card's textures and zeroes its sizes.
+void release_card(TrackCard& card);
+// The card of `slot` from its picture; false (and printed) when the thumbnail
+// cannot be made.
+bool build_card(SDL_Renderer* renderer, MenuVisuals& v, int slot, TrackCard& card);
+// Re-renders a name and measures its caret position.
+void render_name(SDL_Renderer* renderer, MenuVisuals& v, int field, const NameText& name);
+
+// The sizes the click tests need, for this frame.
+MenuGeometry menu_geometry(const MenuVisuals& v);
+
+// Applies the card-row rules, then draws and (when asked) presents one frame
+// with a black overlay of strength `overlay`.
+void menu_frame(SDL_Renderer* renderer, MenuState& s, MenuVisuals& v, uint32_t now, float overlay, bool present = true);
+
+// Pieces of the frame that are plain arithmetic.
+std::vector<SDL_Point> find_sparkle_points(const uint8_t* rgba, int w, int h, int pitch);
+struct HeaderPose {
+    SDL_Rect dst{};
+    double angle = 0;
+    bool linear = false;
+};
+HeaderPose header_pose(SDL_Rect final_rect, int content_h, uint32_t elapsed);
+float sparkle_brightness(float u);
+// Alpha and zoom of the start button this frame; updates its hover and timers.
+struct StartLook {
+    int alpha = 0;
+    float zoom = 1;
+};
+StartLook update_start_button(StartButton& b, uint32_t now, bool slot_chosen, bool pointer_over);
+int credits_slice_value(int slice, uint32_t now);
+// Alpha of the help box's rounded outline at pixel (x, y) of an n x n square.
+uint8_t help_box_alpha(int n, int x, int y);

@@ -1,0 +1,190 @@
+#include "frontend/thumbnails.h"
+
+#include <SDL_image.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "race/atomic_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_regular(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A growable in-memory stream, so the PNG can be written with the atomic
+// file helper instead of straight over the cached copy.
+struct Bytes {
+    std::vector<uint8_t> data;
+};
+size_t bytes_write(SDL_RWops* rw, const void* p, size_t size, size_t n) {
+    auto* out = static_cast<Bytes*>(rw->hidden.unknown.data1);
+    const auto* b = static_cast<const uint8_t*>(p);
+    out->data.insert(out->data.end(), b, b + size * n);
+    return n;
+}
+Sint64 bytes_size(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<Bytes*>(rw->hidden.unknown.data1)->data.size());
+}
+Sint64 bytes_seek(SDL_RWops* rw, Sint64, int) {
+    return bytes_size(rw);
+}
+int bytes_close(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+bool encode_png(SDL_Surface* s, Bytes& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->hidden.unknown.data1 = &out;
+    rw->write = bytes_write;
+    rw->size = bytes_size;
+    rw->seek = bytes_seek;
+    rw->close = bytes_close;
+    return IMG_SavePNG_RW(s, rw, 1) == 0;
+}
+
+bool mtime(const std::string& path, fs::file_time_type& t) {
+    std::error_code ec;
+    t = fs::last_write_time(path, ec);
+    return !ec;
+}
+
+}  // namespace
+
+std::string thumbnail_cache_dir() {
+    return ".cache/thumbs";
+}
+
+SDL_Surface* load_picture(const std::string& path) {
+    if (!is_regular(path)) {
+        SDL_SetError("not a regular file: %s", path.c_str());
+        return nullptr;
+    }
+    return IMG_Load(path.c_str());
+}
+
+std::array<std::string, 10> find_track_images() {
+    std::array<std::string, 10> images;
+    std::error_code ec;
+    fs::directory_iterator it("tracks", ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (!fs::is_regular_file(it->path(), sec)) continue;
+        std::string name = it->path().filename().string();
+        if (name.size() <= 2 || name[1] != '_' || name[0] < '1' || name[0] > '9') continue;
+        if (it->path().extension().string() != ".trk") continue;
+        int d = name[0] - '0';
+        if (!images[d].empty()) continue;
+        fs::path png = it->path();
+        png.replace_extension(".png");
+        if (fs::exists(fs::symlink_status(png, sec)) || fs::exists(png, sec)) images[d] = png.string();
+    }
+    return images;
+}
+
+SDL_Surface* area_downscale(SDL_Surface* source, int w2, int h2) {
+    if (!source || w2 <= 0 || h2 <= 0) return nullptr;
+    SDL_Surface* src = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!src) return nullptr;
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w2, h2, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!dst) {
+        SDL_FreeSurface(src);
+        return nullptr;
+    }
+    const double fx = double(src->w) / w2, fy = double(src->h) / h2;
+    const auto* sp = static_cast<const uint8_t*>(src->pixels);
+    auto* dp = static_cast<uint8_t*>(dst->pixels);
+    for (int y = 0; y < h2; ++y) {
+        const double y0 = y * fy, y1 = (y + 1) * fy;
+        const int j0 = static_cast<int>(std::floor(y0));
+        const int j1 = std::min(src->h, static_cast<int>(std::ceil(y1)));
+        for (int x = 0; x < w2; ++x) {
+            const double x0 = x * fx, x1 = (x + 1) * fx;
+            const int i0 = static_cast<int>(std::floor(x0));
+            const int i1 = std::min(src->w, static_cast<int>(std::ceil(x1)));
+            double W = 0, WA = 0, S[3] = {0, 0, 0};
+            for (int j = j0; j < j1; ++j) {
+                const double ay = std::min(y1, j + 1.0) - std::max(y0, double(j));
+                if (ay <= 0) continue;
+                const uint8_t* row = sp + size_t(j) * src->pitch;
+                for (int i = i0; i < i1; ++i) {
+                    const double ax = std::min(x1, i + 1.0) - std::max(x0, double(i));
+                    if (ax <= 0) continue;
+                    const double a = ax * ay;
+                    const uint8_t* p = row + size_t(i) * 4;
+                    W += a;
+                    WA += p[3] * a;
+                    for (int k = 0; k < 3; ++k) S[k] += p[k] * double(p[3]) * a;
+                }
+            }
+            uint8_t* o = dp + size_t(y) * dst->pitch + size_t(x) * 4;
+            if (WA > 0) {
+                for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(std::clamp(S[k] / WA, 0.0, 255.0));
+                o[3] = static_cast<uint8_t>(std::clamp(WA / W, 0.0, 255.0));
+            } else {
+                o[0] = o[1] = o[2] = o[3] = 0;
+            }
+        }
+    }
+    SDL_FreeSurface(src);
+    return dst;
+}
+
+bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int target_h, double scale,
+                    SDL_Texture*& texture, int& w, int& h) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    w = h = 0;
+    const int target = std::max(1, target_h);
+    const std::string cache = (fs::path(thumbnail_cache_dir()) / fs::path(image_path).filename()).string();
+
+    SDL_Surface* result = nullptr;
+    fs::file_time_type image_time, cache_time;
+    if (mtime(image_path, image_time) && mtime(cache, cache_time) && cache_time >= image_time) {
+        result = load_picture(cache);
+        if (result && result->h != target) {
+            SDL_FreeSurface(result);
+            result = nullptr;
+        }
+    }
+    if (!result) {
+        SDL_Surface* loaded = load_picture(image_path);
+        if (!loaded) return false;
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!rgba) return false;
+        const int h2 = std::min(target, rgba->h);
+        const int w2 = std::max(1, static_cast<int>(std::lround(double(h2) * rgba->w / rgba->h)));
+        if (w2 != rgba->w || target < rgba->h) {
+            SDL_Surface* scaled = area_downscale(rgba, w2, h2);
+            SDL_FreeSurface(rgba);
+            if (!scaled) return false;
+            rgba = scaled;
+        }
+        std::error_code ec;
+        fs::create_directories(thumbnail_cache_dir(), ec);
+        Bytes png;
+        if (encode_png(rgba, png)) replace_file_atomic(cache, png.data.data(), png.data.size());
+        result = rgba;
+    }
+    texture = SDL_CreateTextureFromSurface(renderer, result);
+    const int pw = result->w, ph = result->h;
+    SDL_FreeSurface(result);
+    if (!texture) return false;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    const double s = scale > 0 ? scale : 1;
+    w = std::max(1, static_cast<int>(std::lround(pw / s)));
+    h = std::max(1, static_cast<int>(std::lround(ph / s)));
+    return true;
+}

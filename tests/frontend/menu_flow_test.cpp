@@ -1,0 +1,96 @@
+// The way from a race to the menu and into the next race, with the real menu
+// loop reading queued events on a clock that moves on with every read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "../app/game_test_support.h"
+#include "frontend/menu_names.h"
+#include "race/data_path.h"
+
+namespace {
+
+// Events the clock hands to SDL once their time has come, so text arrives
+// while the menu has text input switched on, as typing does.
+std::vector<std::pair<uint32_t, SDL_Event>> g_script;
+
+uint32_t moving_clock() {
+    game_test::g_now += 15;
+    while (!g_script.empty() && g_script.front().first <= game_test::g_now) {
+        SDL_PushEvent(&g_script.front().second);
+        g_script.erase(g_script.begin());
+    }
+    return game_test::g_now;
+}
+
+SDL_Event key_event(SDL_Scancode sc, SDL_Keycode sym) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.scancode = sc;
+    ev.key.keysym.sym = sym;
+    return ev;
+}
+
+SDL_Event text_event(const char* t) {
+    SDL_Event ev{};
+    ev.type = SDL_TEXTINPUT;
+    std::strncpy(ev.text.text, t, sizeof ev.text.text - 1);
+    return ev;
+}
+
+class MenuFlow : public game_test::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        use_shipped_tracks();
+        std::remove(names_file_path().c_str());
+        start(game_test::GameOptions{true, false, false, false, 1, 0});
+        set_tick_source(moving_clock);
+    }
+    void push_key(SDL_Scancode sc, SDL_Keycode sym) {
+        SDL_Event ev = key_event(sc, sym);
+        SDL_PushEvent(&ev);
+    }
+    // Each event 100 ms after the one before.
+    void script(std::vector<SDL_Event> events) {
+        g_script.clear();
+        uint32_t t = game_test::g_now;
+        for (const SDL_Event& e : events) g_script.push_back({t += 100, e});
+    }
+};
+
+TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
+    ASSERT_EQ(game->track_slot, 1);
+    EXPECT_EQ(game->red.name, "") << "-fast never asks for names";
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // the race's: to the menu
+    script({key_event(SDL_SCANCODE_F1, SDLK_F1), text_event("Vuz "),
+            key_event(SDL_SCANCODE_RETURN, SDLK_RETURN),  // ends the entry only
+            key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_2, SDLK_2),
+            key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+    game->frame();
+    ASSERT_TRUE(g_script.empty());
+
+    EXPECT_TRUE(game->running);
+    EXPECT_EQ(game->track_slot, 2);
+    EXPECT_EQ(game->race_state.laps, 5);
+    EXPECT_FALSE(game->race_state.flying_start);
+    EXPECT_TRUE(game->countdown.active);
+    EXPECT_NE(game->fade_in_ticks, 0u) << "the race fades in after the start sequence";
+    EXPECT_EQ(game->step_accumulator_ms, 0u);
+    EXPECT_EQ(game->red.name, "TovanVuz") << "trimmed when the menu is left";
+    EXPECT_EQ(game->blue.name, "Rasmo");
+    EXPECT_EQ(test_env::read_text(names_file_path()), "TovanVuz\nRasmo\n");
+    EXPECT_EQ(audio.in_race, 1);
+}
+
+TEST_F(MenuFlow, QuittingTheMenuEndsTheGameAndStillKeepsTheNames) {
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // the menu's: quit
+    game->frame();
+    EXPECT_FALSE(game->running);
+    EXPECT_EQ(test_env::read_text(names_file_path()), "Tovan\nRasmo\n");
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// Keys, text, clicks and time against MenuState, on a fake clock.
+#include "frontend/menu_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+SDL_Event key(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+}
+SDL_Event text(const char* t) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, t, sizeof e.text.text - 1);
+    return e;
+}
+SDL_Event button() {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    return e;
+}
+SDL_Event quit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    return e;
+}
+
+class Menu : public testing::Test {
+  protected:
+    void SetUp() override {
+        s = make_menu_state(1280, 720, 1280, 720, false, 1000);
+        s.names[0] = {"Tovan", 5};
+        s.names[1] = {"Rasmo", 5};
+        for (int d = 1; d <= 9; ++d) s.has_track[d] = s.has_image[d] = d != 3;
+        g.mode.practice = {90, 22};
+        g.mode.race = {50, 22};
+        g.mode.chevron = {12, 22};
+        g.mode.laps_label = {70, 22};
+        for (Size& l : g.mode.laps) l = {12, 22};
+        g.labels[0] = {40, 22};
+        g.labels[1] = {48, 22};
+        g.question_h = 20;
+        g.start_aspect = 4;
+        for (int d : {1, 2, 4, 5}) {
+            g.cards.push_back({200, 130});
+            g.card_slots.push_back(d);
+        }
+    }
+    MenuActions send(const SDL_Event& e, uint32_t now = 2000) { return menu_handle_event(s, e, now, g); }
+    MenuActions press(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0) { return send(key(sc, sym, mod)); }
+    void click_at(float x, float y, uint32_t now = 2000) {
+        s.pointer_x = x;
+        s.pointer_y = y;
+        send(button(), now);
+    }
+    MenuState s;
+    MenuGeometry g;
+};
+
+TEST_F(Menu, KeysWithoutFocusChooseModeLapsTracksAndStart) {
+    press(SDL_SCANCODE_R, SDLK_r);
+    EXPECT_EQ(s.mode, 1);
+    EXPECT_EQ(menu_laps(s), 3) << "switching to race keeps the lap choice";
+    for (int expected : {5, 10, 3}) {
+        press(SDL_SCANCODE_R, SDLK_r);
+        EXPECT_EQ(menu_laps(s), expected);
+    }
+    press(SDL_SCANCODE_P, SDLK_p);
+    EXPECT_EQ(s.mode, 0);
+
+    EXPECT_FALSE(press(SDL_SCANCODE_RETURN, SDLK_RETURN).start) << "no track chosen";
+    press(SDL_SCANCODE_3, SDLK_3);
+    EXPECT_EQ(s.selected_slot, 0) << "slot 3 has no card";
+    press(SDL_SCANCODE_4, SDLK_4);
+    EXPECT_EQ(s.selected_card, 2);
+    EXPECT_EQ(s.selected_slot, 4);
+    EXPECT_EQ(s.row.extra_slot, 0) << "1-5 never add an extra card";
+
+    EXPECT_TRUE(press(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER).start);
+    EXPECT_FALSE(press(SDL_SCANCODE_SPACE, SDLK_SPACE).start) << "a second start is refused";
+    EXPECT_TRUE(press(SDL_SCANCODE_F11, SDLK_F11).toggle_fullscreen);
+    press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    EXPECT_FALSE(s.running);
+    EXPECT_FALSE(s.started);
+}
+
+TEST_F(Menu, TheStartSequenceCuesTheEngineFadesAndEnds) {
+    press(SDL_SCANCODE_1, SDLK_1);
+    ASSERT_TRUE(send(key(SDL_SCANCODE_RETURN, SDLK_RETURN), 5000).start);
+    struct Step {
+        uint32_t t;
+        bool cue;
+        float fade;
+        bool running;
+    } steps[] = {{449, false, 0, true},     {450, true, 0, true},        {1450, false, 0, true},
+                 {1700, false, 0.5f, true}, {1949, false, 0.998f, true}, {1950, false, 1, false}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.t);
+        EXPECT_EQ(menu_advance(s, 5000 + st.t).engine_cue, st.cue);
+        EXPECT_NEAR(s.fade, st.fade, 0.001);
+        EXPECT_EQ(s.running, st.running);
+    }
+    EXPECT_TRUE(s.started);
+}
+
+TEST_F(Menu, EscDuringTheStartSequenceQuitsAndHelpIsRefused) {
+    press(SDL_SCANCODE_1, SDLK_1);
+    press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    press(SDL_SCANCODE_SLASH, SDLK_SLASH);
+    EXPECT_EQ(s.help_phase, HelpPhase::closed);
+    press(SDL_SCANCODE_R, SDLK_r);
+    EXPECT_EQ(s.mode, 1) << "other inputs still act";
+    press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    EXPECT_FALSE(s.running);
+    EXPECT_FALSE(s.started);
+}
+
+TEST_F(Menu, HelpOpensFadesAndClosesOnAnyKeyButTabAltAndF11) {
+    // "?" on a layout where it is not the slash key.
+    send(key(SDL_SCANCODE_MINUS, SDLK_QUESTION), 3000);
+    ASSERT_EQ(s.help_phase, HelpPhase::opening);
+    struct Frame {
+        uint32_t now;
+        bool help;
+        float value;
+    } opening[] = {{3000, false, 0}, {3080, false, 0.5f}, {3240, true, 0.5f}, {3320, true, 1}};
+    for (const Frame& f : opening) {
+        FramePlan p = plan_menu_frame(s, f.now);
+        EXPECT_EQ(p.help, f.help) << f.now;
+        EXPECT_NEAR(p.value, f.value, 0.01) << f.now;
+    }
+    EXPECT_EQ(s.help_phase, HelpPhase::open);
+
+    press(SDL_SCANCODE_P, SDLK_p);  // would close; check the ignored ones first
+    EXPECT_EQ(s.help_phase, HelpPhase::closing);
+    s.help_phase = HelpPhase::open;
+    for (SDL_Scancode sc : {SDL_SCANCODE_TAB, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}) press(sc, 0);
+    EXPECT_TRUE(press(SDL_SCANCODE_F11, SDLK_F11).toggle_fullscreen);
+    EXPECT_EQ(s.help_phase, HelpPhase::open);
+    EXPECT_EQ(s.mode, 0) << "keys in the help do not reach the menu";
+
+    send(button(), 4000);
+    ASSERT_EQ(s.help_phase, HelpPhase::closing);
+    EXPECT_TRUE(plan_menu_frame(s, 4100).help);
+    FramePlan back = plan_menu_frame(s, 4240);
+    EXPECT_FALSE(back.help);
+    EXPECT_NEAR(back.value, 0.5f, 0.01);
+    plan_menu_frame(s, 4320);
+    EXPECT_EQ(s.help_phase, HelpPhase::closed);
+
+    send(quit());
+    EXPECT_FALSE(s.running);
+}
+
+TEST_F(Menu, EventsDuringTheHelpFadesAreIgnoredButQuit) {
+    s.help_phase = HelpPhase::opening;
+    s.help_since = 2000;
+    press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    EXPECT_TRUE(s.running);
+    send(quit());
+    EXPECT_FALSE(s.running);
+}
+
+TEST_F(Menu, OpenHelpOnEntryStartsInThePhaseOpen) {
+    EXPECT_EQ(make_menu_state(1280, 720, 1280, 720, true, 0).help_phase, HelpPhase::open);
+}
+
+TEST_F(Menu, NameEntryKeysEditAndReturnOrEscOnlyEndIt) {
+    MenuActions a = press(SDL_SCANCODE_F2, SDLK_F2);
+    EXPECT_EQ(s.focus, 1);
+    EXPECT_TRUE(a.start_text_input);
+    EXPECT_TRUE(a.rerender[1]);
+    press(SDL_SCANCODE_1, SDLK_1);  // arrives as text, not as a track key
+    EXPECT_EQ(s.selected_slot, 0);
+    send(text("x"), 2500);
+    EXPECT_EQ(s.names[1].text, "Rasmox");
+    EXPECT_EQ(s.caret_since, 2500u);
+    press(SDL_SCANCODE_HOME, SDLK_HOME);
+    press(SDL_SCANCODE_DELETE, SDLK_DELETE);
+    EXPECT_EQ(s.names[1].text, "asmox");
+    press(SDL_SCANCODE_END, SDLK_END);
+    press(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+    EXPECT_EQ(s.names[1].text, "asmo");
+    press(SDL_SCANCODE_K, SDLK_k);
+    EXPECT_EQ(s.names[1].text, "asmo") << "K alone is text input's";
+    press(SDL_SCANCODE_K, SDLK_k, KMOD_LCTRL);
+    EXPECT_EQ(s.names[1].text, "");
+
+    EXPECT_FALSE(press(SDL_SCANCODE_F2, SDLK_F2).start_text_input) << "already focused";
+    press(SDL_SCANCODE_F1, SDLK_F1);
+    EXPECT_EQ(s.focus, 0);
+    press(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_RCTRL);
+    EXPECT_EQ(s.names[0].text, "");
+
+    s.selected_slot = 1;
+    a = press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    EXPECT_EQ(s.focus, -1);
+    EXPECT_TRUE(a.stop_text_input);
+    EXPECT_FALSE(a.start) << "Return ends entry first";
+    EXPECT_TRUE(press(SDL_SCANCODE_RETURN, SDLK_RETURN).start);
+
+    press(SDL_SCANCODE_F1, SDLK_F1);
+    press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    EXPECT_EQ(s.focus, -1);
+    EXPECT_TRUE(s.running) << "Esc while typing never quits";
+}
+
+TEST(NameText, Utf8CharactersMoveAndDeleteWhole) {
+    NameText n{
+        "a\xC3\xA9"
+        "b",
+        4};  // "aéb"
+    name_left(n);
+    EXPECT_EQ(n.cursor, 3u);
+    name_left(n);
+    EXPECT_EQ(n.cursor, 1u) << "never inside the two-byte character";
+    name_right(n);
+    EXPECT_EQ(n.cursor, 3u);
+    name_backspace(n);
+    EXPECT_EQ(n.text, "ab");
+    EXPECT_EQ(n.cursor, 1u);
+    n = {"x\xC3\xA9", 1};
+    name_delete(n);
+    EXPECT_EQ(n.text, "x");
+    n = {"ab", 1};
+    name_left(n);
+    name_left(n);
+    EXPECT_EQ(n.cursor, 0u);
+}
+
+TEST(NameText, InsertCountsCharactersAndRefusesTheWholeOverlongText) {
+    NameText n{
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+        "abcdefg",
+        19};  // 13 characters
+    EXPECT_EQ(utf8_count(n.text), 13u);
+    EXPECT_FALSE(name_insert(n, "xy")) << "a paste that would make 15 is refused whole";
+    EXPECT_TRUE(name_insert(n, "\xC3\xBC"));
+    EXPECT_EQ(utf8_count(n.text), 14u);
+    EXPECT_FALSE(name_insert(n, "z"));
+    EXPECT_EQ(n.cursor, n.text.size());
+
+    NameText mid{"ac", 1};
+    EXPECT_TRUE(name_insert(mid, "b"));
+    EXPECT_EQ(mid.text, "abc");
+    EXPECT_EQ(mid.cursor, 2u);
+}
+
+TEST(NameText, ControlCharactersAreDroppedAndNothingElse) {
+    NameText n{"", 0};
+    EXPECT_TRUE(name_insert(n, "A\tb\nc\r\x7F\x01 d\xE2\x82\xAC"));
+    EXPECT_EQ(n.text, "Abc d\xE2\x82\xAC");
+    EXPECT_FALSE(name_insert(n, "\n"));
+    EXPECT_EQ(n.text, "Abc d\xE2\x82\xAC");
+}
+
+TEST_F(Menu, ExtraCardIsAddedReplacedAndRemoved) {
+    s.has_image[7] = false;
+    EXPECT_EQ(press(SDL_SCANCODE_7, SDLK_7).build_extra, 0) << "a track without a picture";
+    EXPECT_EQ(s.selected_slot, 0);
+
+    MenuActions a = send(key(SDL_SCANCODE_6, SDLK_6), 3000);
+    EXPECT_EQ(a.build_extra, 6);
+    EXPECT_EQ(s.row.extra_slot, 6);
+    EXPECT_EQ(s.selected_slot, 6);
+    EXPECT_EQ(s.selected_card, -1);
+    EXPECT_EQ(s.row.extra_changed_at, 3000u);
+    EXPECT_EQ(s.row.swap_started_at, 3000u);
+    g.extra = {200, 130};
+
+    EXPECT_EQ(send(key(SDL_SCANCODE_6, SDLK_6), 3100).build_extra, 0) << "the same slot again";
+    a = send(key(SDL_SCANCODE_8, SDLK_8), 3500);
+    EXPECT_EQ(a.build_extra, 8);
+    EXPECT_TRUE(s.row.swap);
+    EXPECT_EQ(s.row.swap_from_count, 5) << "four fixed cards and the extra one";
+    EXPECT_EQ(s.row.swap_started_at, 3500u);
+    EXPECT_EQ(s.row.extra_changed_at, 3000u);
+
+    send(key(SDL_SCANCODE_1, SDLK_1), 4000);
+    EXPECT_EQ(s.row.extra_slot, 0);
+    EXPECT_EQ(s.row.extra_changed_at, 4000u);
+    EXPECT_EQ(s.selected_slot, 1);
+
+    // An extra slot whose thumbnail failed is rebuilt on its key, timers kept.
+    s.row = CardRowAnim{};
+    s.row.extra_slot = 9;
+    s.row.extra_changed_at = 5000;
+    g.extra = {};
+    a = send(key(SDL_SCANCODE_9, SDLK_9), 6000);
+    EXPECT_EQ(a.build_extra, 9);
+    EXPECT_EQ(s.row.extra_changed_at, 5000u);
+}
+
+TEST_F(Menu, ClicksHitWhatTheLayoutPlaces) {
+    SDL_Rect c = content_rect(1280, 720);
+    SDL_Rect race = mode_item_rect(1, g.mode, c);
+    click_at(race.x + 1, race.y + 1);
+    EXPECT_EQ(s.mode, 1);
+    SDL_Rect ten = lap_rects(g.mode, c).number[2];
+    click_at(ten.x + ten.w + 4, ten.y - 4);  // inside the grown margin of 5
+    EXPECT_EQ(s.lap_choice, 2);
+
+    SDL_Rect blue = name_field_hit_rect(1, g.labels[1], c);
+    click_at(blue.x + blue.w - 1, blue.y + 2);
+    EXPECT_EQ(s.focus, 1);
+    click_at(5, 5);
+    EXPECT_EQ(s.focus, -1) << "a click elsewhere ends entry";
+
+    std::vector<SDL_Rect> cards = layout_card_row(g.cards, c);
+    click_at(cards[3].x + 3, cards[3].y + 3);
+    EXPECT_EQ(s.selected_slot, 5);
+    EXPECT_EQ(s.selected_card, 3);
+
+    SDL_Rect start = start_button_rect(c, 4);
+    s.pointer_x = start.x + 1;
+    s.pointer_y = start.y + 1;
+    EXPECT_TRUE(send(button()).start);
+
+    s.start_pressed_at = 0;
+    SDL_Rect help = help_button_rect(c, 20);
+    click_at(help.x, help.y);
+    EXPECT_EQ(s.help_phase, HelpPhase::opening);
+}
+
+TEST_F(Menu, ClickOnTheExtraCardWhileItAppearsSelectsIt) {
+    g.extra = {200, 130};
+    send(key(SDL_SCANCODE_6, SDLK_6), 3000);
+    s.selected_slot = 1;
+    SDL_Rect c = content_rect(1280, 720);
+    std::vector<Size> all = g.cards;
+    all.push_back(g.extra);
+    SDL_Rect extra = layout_card_row(all, c).back();
+    click_at(extra.x + extra.w - 2, extra.y + 2, 3050);  // clear of the gliding fourth card
+    EXPECT_EQ(s.selected_slot, 6);
+    EXPECT_EQ(s.selected_card, -1);
+}
+
+TEST_F(Menu, PointerMovesScaledAndClamped) {
+    s = make_menu_state(1280, 720, 2560, 1440, false, 0);  // 2 px per unit: sensitivity 2
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.xrel = 10;
+    m.motion.yrel = -500;
+    send(m, 777);
+    EXPECT_FLOAT_EQ(s.pointer_x, 660);
+    EXPECT_FLOAT_EQ(s.pointer_y, 0);
+    EXPECT_TRUE(s.pointer_seen);
+    EXPECT_EQ(s.pointer_moved_at, 777u);
+}
+
+}  // namespace

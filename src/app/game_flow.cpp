@@ -10,12 +10,13 @@
 
 #include "app/clock.h"
 #include "app/game_loop.h"
-#include "app/install_paths.h"
+#include "base/install_paths.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
 #include "audio/music.h"
 #include "frontend/menu.h"
 #include "input/gamepad.h"
+#include "race/data_path.h"
 #include "race/flying_start.h"
 #include "race/ghosts.h"
 #include "render/ghost_sprite.h"
@@ -212,7 +213,7 @@ void GameLoop::initial_setup() {
     }
     update_viewports();
 
-    open_gamepads(input_conf_path(), red_pad, blue_pad);
+    open_gamepads(input_conf_path(data_dir()), red_pad, blue_pad);
 
     int mode = 0, laps = 3, slot = 0;
     if (opt_menu || opt_help_screen) {

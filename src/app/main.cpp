@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/game_loop.h"
-#include "app/install_paths.h"
+#include "base/install_paths.h"
 #include "app/keyboard_check_screen.h"
 #include "app/launch_options.h"
 #include "app/winner_test.h"

@@ -61,10 +61,6 @@ bool mtime(const std::string& path, fs::file_time_type& t) {
 
 }  // namespace
 
-std::string thumbnail_cache_dir() {
-    return ".cache/thumbs";
-}
-
 SDL_Surface* load_picture(const std::string& path) {
     if (!is_regular(path)) {
         SDL_SetError("not a regular file: %s", path.c_str());
@@ -146,11 +142,15 @@ bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int t
     texture = nullptr;
     w = h = 0;
     const int target = std::max(1, target_h);
-    const std::string cache = (fs::path(thumbnail_cache_dir()) / fs::path(image_path).filename()).string();
+    // An empty cache folder means the game has nowhere of the player's to
+    // keep thumbnails: make them afresh each visit rather than write elsewhere.
+    const std::string cache_dir = thumbnail_cache_dir();
+    const std::string cache =
+        cache_dir.empty() ? std::string() : (fs::path(cache_dir) / fs::path(image_path).filename()).string();
 
     SDL_Surface* result = nullptr;
     fs::file_time_type image_time, cache_time;
-    if (mtime(image_path, image_time) && mtime(cache, cache_time) && cache_time >= image_time) {
+    if (!cache.empty() && mtime(image_path, image_time) && mtime(cache, cache_time) && cache_time >= image_time) {
         result = load_picture(cache);
         if (result && result->h != target) {
             SDL_FreeSurface(result);
@@ -171,10 +171,12 @@ bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int t
             if (!scaled) return false;
             rgba = scaled;
         }
-        std::error_code ec;
-        fs::create_directories(thumbnail_cache_dir(), ec);
-        Bytes png;
-        if (encode_png(rgba, png)) replace_file_atomic(cache, png.data.data(), png.data.size());
+        if (!cache.empty()) {
+            std::error_code ec;
+            fs::create_directories(cache_dir, ec);
+            Bytes png;
+            if (encode_png(rgba, png)) replace_file_atomic(cache, png.data.data(), png.data.size());
+        }
         result = rgba;
     }
     texture = SDL_CreateTextureFromSurface(renderer, result);

@@ -8,8 +8,7 @@
 #include <array>
 #include <string>
 
-// Where the scaled copies live: ".cache/thumbs" in the working folder.
-std::string thumbnail_cache_dir();
+#include "base/install_paths.h"
 
 // The one way the menu loads a picture file: only a regular file (or a link
 // to one) is opened, so a FIFO named like a picture cannot block. Null with

@@ -1,4 +1,4 @@
-#include "app/install_paths.h"
+#include "base/install_paths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "race/data_path.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -137,7 +138,7 @@ TEST(InstallPaths, BuildCopyOutsideAGameFolderStaysPut) {
     EXPECT_EQ(fs::current_path().string(), work);
     EXPECT_FALSE(running_installed());
     EXPECT_EQ(thumbnail_cache_dir(), ".cache/thumbs");
-    EXPECT_EQ(input_conf_path(), "input.conf");
+    EXPECT_EQ(input_conf_path(data_dir()), "input.conf");
     ASSERT_EQ(chdir(test_env::work_dir().c_str()), 0);
 }
 

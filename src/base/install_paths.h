@@ -43,4 +43,5 @@ bool enter_installed_data_dir(std::string& report_path);
 // The running game's folders, after enter_installed_data_dir.
 bool running_installed();
 std::string thumbnail_cache_dir();
-std::string input_conf_path();
+// user_dir is the per-user data folder, ending in a separator.
+std::string input_conf_path(const std::string& user_dir);

@@ -1,4 +1,4 @@
-#include "app/install_paths.h"
+#include "base/install_paths.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "race/data_path.h"
 
 // The build fills these in from the install layout; the values here are the
 // default layout, for builds that do not.
@@ -115,6 +114,6 @@ std::string thumbnail_cache_dir() {
     return thumbnail_cache_dir_for(g_installed, std::getenv("XDG_CACHE_HOME"), home);
 }
 
-std::string input_conf_path() {
-    return input_conf_path_for(g_installed, g_installed ? data_dir() : std::string());
+std::string input_conf_path(const std::string& user_dir) {
+    return input_conf_path_for(g_installed, g_installed ? user_dir : std::string());
 }

@@ -13,6 +13,7 @@
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
 #include "audio/music.h"
+#include "frontend/intro.h"
 #include "input/gamepad.h"
 #include "race/flying_start.h"
 #include "race/ghosts.h"
@@ -207,8 +208,12 @@ void GameLoop::initial_setup() {
 
     open_gamepads("input.conf", red_pad, blue_pad);
 
-    // The menu and the intro are not part of this build yet: every start goes
+    // A start without options opens on the intro. The menu is not part of
+    // this build yet: going on from the intro, like every other start, goes
     // straight into a race, as "-fast" does.
+    if (!opt_menu && !opt_help_screen && !opt_fast && !opt_arcade &&
+        !run_intro(window, renderer, audio, fonts, fullscreen, now_ticks))
+        running = false;
     if (start_laps >= 1 && (opt_fast || opt_arcade)) {
         race_state.flying_start = 0;
         race_state.no_countdown = 0;

@@ -1,6 +1,8 @@
 // The two car sprites, drawn from signed-distance shapes so every edge is
 // anti-aliased: top-down rally cars, nose up, on a transparent background,
 // large enough that the game's area filter has detail to average.
+#include "car_art.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -169,8 +171,9 @@ int mem_close(SDL_RWops* rw) {
     return 0;
 }
 
-bool save_png(const std::string& path, std::vector<uint8_t>& rgba) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_RGBA32);
+bool save_png(const std::string& path, std::vector<uint8_t>& rgba, int width, int height) {
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     MemoryOut out;
     SDL_RWops* rw = SDL_AllocRW();
@@ -191,6 +194,9 @@ bool save_png(const std::string& path, std::vector<uint8_t>& rgba) {
     return write_file_atomic(path, out.bytes.data(), out.bytes.size());
 }
 
+const CarLook kRedLook{{220, 70, 70}, {255, 214, 110}};
+const CarLook kBlueLook{{80, 130, 230}, {235, 244, 255}};
+
 bool make_car_art(const AssetContext& ctx) {
     const std::string dir = ctx.game_dir + "/art/";
     if (!ensure_dir(dir)) return false;
@@ -198,18 +204,25 @@ bool make_car_art(const AssetContext& ctx) {
         const char* file;
         CarLook look;
     };
-    const Job jobs[] = {
-        {"red4.png", {{220, 70, 70}, {255, 214, 110}}},
-        {"blue4.png", {{80, 130, 230}, {235, 244, 255}}},
-    };
+    const Job jobs[] = {{"red4.png", kRedLook}, {"blue4.png", kBlueLook}};
     bool ok = true;
     for (const Job& j : jobs) {
         std::vector<uint8_t> rgba = draw_car(j.look);
-        ok = save_png(dir + j.file, rgba) && ok;
+        ok = save_png(dir + j.file, rgba, kW, kH) && ok;
     }
     return ok;
 }
 
 }  // namespace
+
+std::vector<uint8_t> draw_car_sprite(int player, int& width, int& height) {
+    width = kW;
+    height = kH;
+    return draw_car(player == 1 ? kRedLook : kBlueLook);
+}
+
+bool save_rgba_png(const std::string& path, std::vector<uint8_t>& rgba, int width, int height) {
+    return save_png(path, rgba, width, height);
+}
 
 DUSTLAP_ASSET_JOB("car_art", 2, make_car_art);

@@ -23,7 +23,26 @@ start_with_intro() {
     E2E_PIDS+=($GAME_PID)
     wait_for_line '^renderer: ' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "no renderer line"; }
     wait_for_window
-    sleep 1
+}
+
+# Grabs the screen until the check $@ passes, for up to 30 s (the first frame
+# follows the music's decoding, which is slow under the sanitizers).
+wait_for_screen() {
+    local n=0
+    until grab_screen && "$@"; do
+        [ $n -ge 150 ] && return 1
+        sleep 0.2
+        n=$((n + 1))
+    done
+}
+
+# The generated picture lights the whole screen: no black point among a few.
+screen_lit() {
+    local xy r g b
+    for xy in "200 100" "640 200" "1000 300" "300 500" "1100 600"; do
+        read -r r g b <<<"$(screen_pixel $xy)"
+        [ $((r + g + b)) -gt 60 ] || return 1
+    done
 }
 
 # Space ends the intro: in the race, G prints its toggle line.
@@ -34,30 +53,23 @@ expect_space_leads_on() {
     xdotool key space
     sleep 1
     xdotool key g
-    wait_for_line '^ghost: on$' 10 "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "space did not lead on"; }
+    wait_for_line '^ghost: on$' 30 "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "space did not lead on"; }
 }
 
 # The generated picture: loaded without complaint and on screen.
 [ -s "$GAME_DIR/art/intro.png" ] || fail "no art/intro.png in the game folder"
 start_with_intro "$GAME_DIR/art/intro.png"
-grab_screen
+wait_for_screen screen_lit || fail "intro screen stays dark"
 grep -q '^intro image: ' "$E2E_TMP/err" && fail "intro picture not loaded: $(cat "$E2E_TMP/err")"
-lit=0
-for xy in "200 100" "640 200" "1000 300" "300 500" "1100 600"; do
-    read -r r g b <<<"$(screen_pixel $xy)"
-    [ $((r + g + b)) -gt 60 ] && lit=$((lit + 1))
-done
-[ $lit -eq 5 ] || fail "intro screen is dark ($lit of 5 points lit)"
 expect_space_leads_on
 stop_game
 
 # Four flat quadrants scaled to the screen: each shows at its place.
 start_with_intro "$FIXTURES/intro_quadrants.png"
-grab_screen
+wait_for_screen pixel_near 960 540 220 200 60 6 || fail "bottom-right quadrant: $(screen_pixel 960 540)"
 pixel_near 320 180 200 40 40 6 || fail "top-left quadrant: $(screen_pixel 320 180)"
 pixel_near 960 180 40 200 40 6 || fail "top-right quadrant: $(screen_pixel 960 180)"
 pixel_near 320 540 40 40 200 6 || fail "bottom-left quadrant: $(screen_pixel 320 540)"
-pixel_near 960 540 220 200 60 6 || fail "bottom-right quadrant: $(screen_pixel 960 540)"
 expect_space_leads_on
 grab_screen
 pixel_near 320 180 200 40 40 6 && fail "intro picture still shown after space"

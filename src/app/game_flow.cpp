@@ -14,6 +14,7 @@
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
 #include "audio/music.h"
+#include "frontend/intro.h"
 #include "frontend/menu.h"
 #include "input/gamepad.h"
 #include "race/data_path.h"
@@ -232,9 +233,9 @@ void GameLoop::initial_setup() {
             race_state.laps = 0;
         }
     } else {
-        // Until the intro screen exists, a plain start goes to the menu, which
-        // then starts its own music.
-        if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &menu_started, &red.name,
+        // The intro has started the menu music already; the menu carries it on.
+        if (!run_intro(window, renderer, audio, fonts, fullscreen, now_ticks) ||
+            !run_menu(window, renderer, audio, fullscreen, false, &mode, &laps, &slot, &menu_started, &red.name,
                       &blue.name, false, now_ticks))
             running = false;
         apply_menu_choice(mode, laps, slot);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A new player's way through the menu under Xvfb: a plain start lands in the
-# menu, a typed name, a chosen track, the race, Esc back to the menu, Esc out
+# A new player's way through the menu under Xvfb: a plain start passes the
+# intro into the menu, a typed name, a chosen track, the race, Esc back to the menu, Esc out
 # with status 0, and the names file holding the typed name.
 source "$(dirname "$0")/xvfb_lib.sh"
 export SDL_AUDIODRIVER=dummy
@@ -9,6 +9,8 @@ start_x
 start_game -win
 wait_for_line '^renderer: ' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "no renderer line"; }
 wait_for_window
+sleep 0.5
+xdotool key space  # past the intro
 # The menu writes its thumbnails while it opens; then the title settles.
 n=0
 until [ -f "$PLAY/.cache/thumbs/5_canyon_narrows.png" ]; do

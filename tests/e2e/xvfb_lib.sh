@@ -20,10 +20,11 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb on a free display and a window manager; exports DISPLAY.
+# Starts Xvfb on a free display and a window manager; exports DISPLAY. Extra
+# arguments go to Xvfb.
 start_x() {
     exec 3<> "$E2E_TMP/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp "$@" >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     local n=0
     while [ ! -s "$E2E_TMP/displayfd" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done

@@ -1,0 +1,119 @@
+#include "frontend/intro.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+
+#include "audio/audio_engine.h"
+#include "audio/music.h"
+#include "render/text.h"
+
+namespace {
+
+constexpr const char* kIntroPicture = "art/intro.png";
+constexpr const char* kStartLine = "PRESS SPACE TO START RACING.";
+constexpr float kIntroMusicFade = 0.0015f;
+
+// What one pass over the pending events decided.
+struct IntroPass {
+    bool stop = false;
+    bool go_on = false;
+};
+
+void handle_intro_event(const SDL_Event& ev, SDL_Window* window, bool& fullscreen, IntroPass& pass) {
+    switch (ev.type) {
+        case SDL_QUIT:
+            pass.stop = true;
+            break;
+        case SDL_KEYDOWN:
+            if (ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+                pass.stop = true;
+            } else if (ev.key.keysym.scancode == SDL_SCANCODE_SPACE) {
+                pass.stop = true;
+                pass.go_on = true;
+            } else if (ev.key.keysym.scancode == SDL_SCANCODE_F11) {
+                fullscreen = !fullscreen;
+                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            pass.stop = true;
+            pass.go_on = true;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+SDL_Rect fit_intro_picture(int pic_w, int pic_h, int W, int H) {
+    if (pic_w <= 0 || pic_h <= 0 || W <= 0 || H <= 0) return SDL_Rect{0, 0, 0, 0};
+    const double r = static_cast<double>(pic_w) / pic_h;
+    if (r > static_cast<double>(W) / H) {
+        const int h = static_cast<int>(W / r);
+        return SDL_Rect{0, (H - h) / 2, W, h};
+    }
+    const int w = static_cast<int>(H * r);
+    return SDL_Rect{(W - w) / 2, 0, w, H};
+}
+
+bool intro_text_visible(uint32_t ticks) {
+    return ticks % 1000 < 600;
+}
+
+void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, int pic_h, int W, int H,
+                      const FontSet& fonts, uint32_t ticks) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (picture && pic_w > 0 && pic_h > 0) {
+        const SDL_Rect dst = fit_intro_picture(pic_w, pic_h, W, H);
+        SDL_RenderCopy(renderer, picture, nullptr, &dst);
+    }
+    if (intro_text_visible(ticks) && fonts.brush34) {
+        const double scale = fonts.scale > 0 ? fonts.scale : 1.0;
+        const TextSize size = measure_text(fonts.brush34, kStartLine, scale);
+        const int x = (W - size.w) / 2;
+        draw_text(renderer, fonts.brush34, kStartLine, x + 2, H - size.h - 26, pack_rgba(0, 0, 0), scale, 255);
+        draw_text(renderer, fonts.brush34, kStartLine, x, H - size.h - 28, pack_rgba(255, 230, 80), scale, 255);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, const FontSet& fonts, bool& fullscreen,
+               IntroClock clock) {
+    int W = 0, H = 0;
+    SDL_RenderGetLogicalSize(renderer, &W, &H);
+    if (W < 1) W = 1280;
+    if (H < 1) H = 720;
+
+    int pic_w = 0, pic_h = 0;
+    SDL_Texture* picture = IMG_LoadTexture(renderer, kIntroPicture);
+    if (!picture) {
+        std::fprintf(stderr, "intro image: %s\n", SDL_GetError());
+    } else if (SDL_QueryTexture(picture, nullptr, nullptr, &pic_w, &pic_h) != 0) {
+        pic_w = pic_h = 0;
+    } else {
+        // The picture is scaled to any screen size; nearest sampling would
+        // show its pixels at 2560x1440.
+        SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
+    }
+
+    play_music(audio, kMenuMusicFile);
+    audio.music_fade = kIntroMusicFade;
+    audio.music_playing = 1;
+
+    bool result = false;
+    for (bool stop = false; !stop;) {
+        IntroPass pass;
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle_intro_event(ev, window, fullscreen, pass);
+        draw_intro_frame(renderer, picture, pic_w, pic_h, W, H, fonts, clock ? clock() : SDL_GetTicks());
+        stop = pass.stop;
+        result = pass.go_on;
+    }
+
+    if (!result) audio.music_playing = 0;
+    if (picture) SDL_DestroyTexture(picture);
+    return result;
+}

@@ -45,14 +45,16 @@ screen_lit() {
     done
 }
 
-# Space ends the intro and leads on to the menu, whose start key begins the
-# race: there G prints its toggle line.
+# Space ends the intro and leads on to the menu, where a track and the start
+# key begin the race: there G prints its toggle line.
 expect_space_leads_on() {
     xdotool key g
     sleep 0.5
     ! grep -q '^ghost: ' "$E2E_TMP/out" || fail "a race key acted during the intro"
     xdotool key space
     sleep 1
+    xdotool key 1
+    sleep 0.3
     xdotool key Return
     wait_for_line '^menu: ' 30 "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "space did not lead on to the menu"; }
     sleep 0.5

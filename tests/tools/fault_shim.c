@@ -66,11 +66,16 @@ static int decide(int op) {
     injected = 1;
     if (strcmp(fault_kind, "kill") == 0) raise(SIGKILL);
     if (strcmp(fault_kind, "kill-after") == 0) return 2;
-    if (strcmp(fault_kind, "enospc") == 0) errno = ENOSPC;
-    else if (strcmp(fault_kind, "eio") == 0) errno = EIO;
-    else if (strcmp(fault_kind, "eintr") == 0) errno = EINTR;
-    else if (strcmp(fault_kind, "short") == 0) return 3;
-    else return 0;
+    if (strcmp(fault_kind, "enospc") == 0)
+        errno = ENOSPC;
+    else if (strcmp(fault_kind, "eio") == 0)
+        errno = EIO;
+    else if (strcmp(fault_kind, "eintr") == 0)
+        errno = EINTR;
+    else if (strcmp(fault_kind, "short") == 0)
+        return 3;
+    else
+        return 0;
     return 1;
 }
 
@@ -124,7 +129,7 @@ int openat(int dirfd, const char* path, int flags, ...) {
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
-    ssize_t (*real)(int, const void*, size_t) = (ssize_t (*)(int, const void*, size_t))next("write");
+    ssize_t (*real)(int, const void*, size_t) = (ssize_t(*)(int, const void*, size_t))next("write");
     int act = watched_fd(fd) ? decide(OP_WRITE) : 0;
     if (act == 1) return -1;
     if (act == 3 && n > 1) n /= 2;

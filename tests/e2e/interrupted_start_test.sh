@@ -38,11 +38,11 @@ wait_for_exit() {
     STATUS=$?
 }
 
-# 1. SIGTERM while a 2048 x 2048 track loads: the track is read and its maps
+# 1. SIGTERM while a 4096 x 2048 track loads: the track is read and its maps
 # built right after the renderer line, before any event is polled.
 make_play tracks
 rm -f "$PLAY"/tracks/*
-awk -v N=2048 -v R=100 -f "$(dirname "$0")/big_track.awk" >"$PLAY/tracks/1_big.trk"
+awk -v W=4096 -v H=2048 -v R=120 -f "$(dirname "$0")/big_track.awk" >"$PLAY/tracks/1_big.trk"
 run_game -fast -win 1
 wait_for_line '^renderer: ' 60 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "no renderer line"; }
 kill -TERM "$GAME_PID" || fail "the game ended before the signal"

@@ -3,10 +3,12 @@ JOBS  ?= $(shell nproc)
 BUILD ?= build
 ASAN  ?= build-asan
 ARGS  ?=
+FUZZ  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build run test test-fast test-asan bench clean install uninstall
+.PHONY: all deps build run test test-fast test-asan bench fuzz clean install uninstall
 
 all: build
 
@@ -49,5 +51,13 @@ uninstall:
 bench: build
 	$(BUILD)/bench/dustlap_bench
 
+# Every fuzz harness of tests/fuzz under libFuzzer (clang), all at once, for
+# FUZZ_SECONDS each; new inputs and crashes stay in $(FUZZ)/fuzz-runs.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUSTLAP_FUZZ=ON \
+	  -DDUSTLAP_TESTS=OFF -DDUSTLAP_BENCH=OFF -DDUSTLAP_ASSETS_FROM=$(abspath $(BUILD))/game >/dev/null
+	@cmake --build $(FUZZ) -j$(JOBS) --target fuzzers
+	@bash tests/fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -14,9 +14,11 @@
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
 #include "audio/music.h"
+#include "base/png_size.h"
 #include "frontend/intro.h"
 #include "frontend/menu.h"
 #include "input/gamepad.h"
+#include "race/atomic_file.h"
 #include "race/data_path.h"
 #include "race/flying_start.h"
 #include "race/ghosts.h"
@@ -54,7 +56,11 @@ bool GameLoop::load_track_into_game(const std::string& path) {
 
     if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
     image_texture = SizedTexture{};
-    if (SDL_Texture* img = IMG_LoadTexture(renderer, image_path_for(path).c_str())) {
+    // A picture too large to hold is left out (one line says so); the track
+    // still loads and is drawn from its grid.
+    const std::string picture = image_path_for(path);
+    SDL_Texture* img = picture_fits_limits(picture) ? IMG_LoadTexture(renderer, picture.c_str()) : nullptr;
+    if (img) {
         image_texture.texture = img;
         SDL_QueryTexture(img, nullptr, nullptr, &image_texture.width, &image_texture.height);
         SDL_SetTextureScaleMode(img, SDL_ScaleModeLinear);
@@ -168,6 +174,9 @@ void GameLoop::update_viewports() {
 }
 
 void GameLoop::initial_setup() {
+    // Saves killed mid-write in earlier runs leave temporaries no save of the
+    // same file may ever come to clear.
+    if (!data_dir().empty()) remove_stale_temp_files(data_dir());
     TrackCatalog catalog = scan_track_slots();
     for (size_t d = 0; d <= 9; ++d) slot_paths[d] = catalog[d];
 

@@ -1,9 +1,12 @@
 #include "audio/mp3_decode.h"
 
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "race/regular_file.h"
 
 std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
     std::vector<int16_t> out;
@@ -26,8 +29,13 @@ std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
     // The library's own diagnostics would add lines beside ours.
     mpg123_param2(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
 
-    if (mpg123_open(mh, path.c_str()) != MPG123_OK) {
-        std::fprintf(stderr, "mpg123_open(%s) failed: %s\n", path.c_str(), mpg123_strerror(mh));
+    // Only a plain file is handed over: a pipe under a sound's name would
+    // hold the start-up before any event is read, deaf to SIGTERM.
+    int fd = open_regular_file(path);
+    if (fd < 0 || mpg123_open_fd(mh, fd) != MPG123_OK) {
+        std::fprintf(stderr, "mpg123_open(%s) failed: %s\n", path.c_str(),
+                     fd < 0 ? "not a readable regular file" : mpg123_strerror(mh));
+        if (fd >= 0) ::close(fd);
         mpg123_delete(mh);
         mpg123_exit();
         return out;
@@ -48,7 +56,8 @@ std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
         if (r != MPG123_DONE) std::fprintf(stderr, "mpg123_read(%s) error: %s\n", path.c_str(), mpg123_strerror(mh));
         break;
     }
-    mpg123_close(mh);
+    mpg123_close(mh);  // leaves the descriptor to us
+    ::close(fd);
     mpg123_delete(mh);
     mpg123_exit();
     return out;

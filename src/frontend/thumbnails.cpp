@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/png_size.h"
 #include "race/atomic_file.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,10 @@ bool mtime(const std::string& path, fs::file_time_type& t) {
 SDL_Surface* load_picture(const std::string& path) {
     if (!is_regular(path)) {
         SDL_SetError("not a regular file: %s", path.c_str());
+        return nullptr;
+    }
+    if (!picture_fits_limits(path)) {
+        SDL_SetError("not a PNG within the size limits: %s", path.c_str());
         return nullptr;
     }
     return IMG_Load(path.c_str());

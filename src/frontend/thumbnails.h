@@ -11,8 +11,9 @@
 #include "base/install_paths.h"
 
 // The one way the menu loads a picture file: only a regular file (or a link
-// to one) is opened, so a FIFO named like a picture cannot block. Null with
-// SDL's error set on failure.
+// to one) is opened, so a FIFO named like a picture cannot block, and only a
+// PNG whose header declares a size within the game's limits is decoded. Null
+// with SDL's error set on failure.
 SDL_Surface* load_picture(const std::string& path);
 
 // Slot 1-9 -> the picture beside the slot's first track file that has one;

@@ -1,10 +1,15 @@
 #include "race/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +26,38 @@ bool write_all(int fd, const void* data, size_t bytes) {
         bytes -= static_cast<size_t>(n);
     }
     return true;
+}
+
+constexpr char kTempMark[] = ".tmp-";
+
+// The process id in "<name>.tmp-<pid>", or 0 when the name has not that form.
+long temp_owner(const char* file_name, const std::string& name) {
+    const char* mark = std::strstr(file_name, kTempMark);
+    if (!mark || mark == file_name) return 0;
+    // The last mark counts: a file may itself be called "a.tmp-1.txt".
+    for (const char* next = mark; (next = std::strstr(next + 1, kTempMark));) mark = next;
+    if (!name.empty() && (static_cast<size_t>(mark - file_name) != name.size() ||
+                          std::strncmp(file_name, name.c_str(), name.size()) != 0))
+        return 0;
+    const char* digits = mark + sizeof kTempMark - 1;
+    if (*digits < '1' || *digits > '9') return 0;
+    long pid = 0;
+    for (const char* p = digits; *p; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        pid = pid * 10 + (*p - '0');
+        if (pid > INT_MAX) return 0;
+    }
+    return pid;
+}
+
+// A process we may not signal (another user's) still runs.
+bool process_runs(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::string base_name_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string folder_of(const std::string& path) {
@@ -41,9 +78,30 @@ void sync_folder(const std::string& path) {
 
 }  // namespace
 
+int remove_stale_temp_files(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    const long own = static_cast<long>(::getpid());
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        long pid = temp_owner(entry->d_name, name);
+        // Our own temporary is the caller's business (it may be writing it).
+        if (pid == 0 || pid == own || process_runs(pid)) continue;
+        std::string path = (folder.empty() ? std::string() : folder + "/") + entry->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 bool replace_file_atomic(const std::string& path, const void* head, size_t head_bytes, const void* body,
                          size_t body_bytes) {
     if (path.empty()) return false;
+    // Before writing, so that what a killed save left cannot fill the disk
+    // this save needs.
+    remove_stale_temp_files(folder_of(path), base_name_of(path));
     // Same folder as the target, so the rename never crosses file systems.
     std::string tmp = path + ".tmp-" + std::to_string(static_cast<long>(::getpid()));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

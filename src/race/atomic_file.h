@@ -5,10 +5,19 @@
 #include <cstddef>
 #include <string>
 
-// Writes the bytes to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`. On any failure the temporary file is removed, the
-// old file is untouched and false is returned (nothing is printed).
+// Writes the bytes to a temporary file beside `path` ("<path>.tmp-<pid>"),
+// flushes it to disk and renames it over `path`. On any failure the temporary
+// file is removed, the old file is untouched and false is returned (nothing is
+// printed). Temporary siblings of `path` left by processes that no longer run
+// are removed first.
 bool replace_file_atomic(const std::string& path, const void* data, size_t bytes);
 // Gathered form for writers that produce a header and a body separately.
 bool replace_file_atomic(const std::string& path, const void* head, size_t head_bytes, const void* body,
                          size_t body_bytes);
+
+// Removes the files "<name>.tmp-<pid>" in `folder` whose process no longer
+// runs: what a save killed between writing and renaming leaves behind. Only
+// temporaries of `name` go when it is not empty, of any file otherwise. A
+// temporary whose process is alive (it may be writing it) is never touched.
+// Returns how many were removed.
+int remove_stale_temp_files(const std::string& folder, const std::string& name = std::string());

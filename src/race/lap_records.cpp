@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "race/atomic_file.h"
 #include "race/data_path.h"
@@ -36,6 +37,25 @@ void parse_line(const char* line, std::string& section, bool& in_section, LapRec
     LapEntry& entry = records[section][slot];
     entry.seconds = seconds;
     entry.trace = got >= 3 ? trace : "";
+}
+
+// Three decimals keep a lap in whole milliseconds exactly and are what a
+// player expects to see. Any other time the reader accepts (a hand edit with
+// more decimals, or one too large for a short line) is written in the
+// shortest form that reads back as the same number, so rewriting the store
+// for somebody else's lap never changes it.
+void append_seconds(std::string& out, double seconds) {
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%.3f", seconds);
+    if (n > 0 && n < static_cast<int>(sizeof buf) && std::strtod(buf, nullptr) == seconds) {
+        out += buf;
+        return;
+    }
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, seconds);
+        if (std::strtod(buf, nullptr) == seconds) break;
+    }
+    out += buf;
 }
 
 }  // namespace
@@ -78,7 +98,6 @@ bool load_lap_records(const std::string& path, LapRecords& records) {
 std::string format_lap_records(const LapRecords& records) {
     std::string out;
     bool first = true;
-    char buf[64];
     for (const auto& [name, slots] : records) {
         if (!first) out += '\n';
         first = false;
@@ -86,8 +105,9 @@ std::string format_lap_records(const LapRecords& records) {
         out += name;
         out += "]\n";
         for (const auto& [slot, entry] : slots) {
-            std::snprintf(buf, sizeof buf, "%d: %.3f", static_cast<int>(slot), entry.seconds);
-            out += buf;
+            out += std::to_string(slot);
+            out += ": ";
+            append_seconds(out, entry.seconds);
             if (!entry.trace.empty()) {
                 out += ' ';
                 out += entry.trace;

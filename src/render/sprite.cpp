@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/png_size.h"
+
 int32_t sprite_target_side(SDL_Renderer* renderer) {
     int out_w = 0, out_h = 0, log_w = 0, log_h = 0;
     if (renderer) {
@@ -95,6 +97,13 @@ SDL_Texture* make_sprite_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
 }
 
 SDL_Surface* load_rgba_surface(const char* path) {
+    // A picture too large to hold is refused before decoding; anything else
+    // is left to SDL_image and its own error text.
+    uint32_t w = 0, h = 0;
+    if (read_png_size(path, w, h) && !picture_fits_limits(path)) {
+        SDL_SetError("picture %s is too large", path);
+        return nullptr;
+    }
     SDL_Surface* loaded = IMG_Load(path);
     if (!loaded) return nullptr;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

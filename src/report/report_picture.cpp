@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/png_size.h"
 #include "report/memory_stream.h"
 
 namespace {
@@ -209,24 +210,33 @@ void draw_ghost_line(RgbaImage& img, const std::vector<GhostPoint>& points, int 
     }
 }
 
+bool rgba_from_surface(SDL_Surface* surface, RgbaImage& out) {
+    if (!surface || surface->w <= 0 || surface->h <= 0 || surface->format->format != SDL_PIXELFORMAT_ABGR8888)
+        return false;
+    if (SDL_LockSurface(surface) != 0) return false;
+    out.width = surface->w;
+    out.height = surface->h;
+    const size_t row_bytes = static_cast<size_t>(surface->w) * 4;
+    const size_t pitch = static_cast<size_t>(surface->pitch);
+    out.pixels.resize(row_bytes * static_cast<size_t>(surface->h));
+    // Offsets in size_t: row times pitch passes 2 GiB long before a picture
+    // is too large to hold.
+    const uint8_t* src = static_cast<const uint8_t*>(surface->pixels);
+    for (size_t y = 0; y < static_cast<size_t>(surface->h); ++y)
+        std::memcpy(&out.pixels[y * row_bytes], src + y * pitch, row_bytes);
+    SDL_UnlockSurface(surface);
+    return true;
+}
+
 bool load_rgba_picture(const std::string& path, RgbaImage& out) {
-    if (!is_regular_file(path)) return false;
+    // A picture too large to hold is refused before decoding (one line names
+    // it); the entry then shows no preview.
+    if (!is_regular_file(path) || !picture_fits_limits(path)) return false;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) return false;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(loaded);
-    if (!rgba) return false;
-    bool ok = rgba->w > 0 && rgba->h > 0 && SDL_LockSurface(rgba) == 0;
-    if (ok) {
-        out.width = rgba->w;
-        out.height = rgba->h;
-        out.pixels.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
-        const size_t row_bytes = static_cast<size_t>(rgba->w) * 4;
-        for (int y = 0; y < rgba->h; ++y)
-            std::memcpy(&out.pixels[y * row_bytes], static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                        row_bytes);
-        SDL_UnlockSurface(rgba);
-    }
+    bool ok = rgba_from_surface(rgba, out);
     SDL_FreeSurface(rgba);
     return ok;
 }
@@ -239,9 +249,9 @@ bool encode_jpeg(const RgbaImage& img, std::vector<uint8_t>& out) {
     bool ok = SDL_LockSurface(surface) == 0;
     if (ok) {
         const size_t row_bytes = static_cast<size_t>(img.width) * 4;
-        for (int y = 0; y < img.height; ++y)
-            std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, &img.pixels[y * row_bytes],
-                        row_bytes);
+        const size_t pitch = static_cast<size_t>(surface->pitch);
+        for (size_t y = 0; y < static_cast<size_t>(img.height); ++y)
+            std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * pitch, &img.pixels[y * row_bytes], row_bytes);
         SDL_UnlockSurface(surface);
         MemoryStream stream;
         SDL_RWops* rw = open_memory_stream(stream);

@@ -44,7 +44,12 @@ void stamp_disc(RgbaImage& img, double cx, double cy, double radius);
 // Draws the line through the points, mapping track cells onto the picture.
 void draw_ghost_line(RgbaImage& img, const std::vector<GhostPoint>& points, int track_width, int track_height);
 
-// Loads a PNG (or any image SDL_image reads) as RGBA; false on failure.
+// Copies an SDL_PIXELFORMAT_ABGR8888 surface's rows; false for any other
+// format or an empty surface.
+struct SDL_Surface;
+bool rgba_from_surface(SDL_Surface* surface, RgbaImage& out);
+// Loads a PNG within the picture size bounds as RGBA; false on failure or
+// when the picture is too large (one line on standard error).
 bool load_rgba_picture(const std::string& path, RgbaImage& out);
 // JPEG at quality 90; false (and `out` empty) when encoding fails.
 bool encode_jpeg(const RgbaImage& img, std::vector<uint8_t>& out);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "game_test_support.h"
+#include "png_fixture.h"
 #include "render/render_settings.h"
 #include "sim/car.h"
 
@@ -209,6 +210,22 @@ TEST_F(GameFlow, APictureBesideTheTrackIsShownAndTSwitchesToTheRaster) {
     press(SDL_SCANCODE_T);
     frame_at(1016);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "track view: raster\n");
+    EXPECT_FALSE(game->show_image);
+    EXPECT_EQ(game->shown_texture.texture, game->raster_texture.texture);
+}
+
+// A picture that would take gigabytes to decode is refused from its header;
+// the track loads and is drawn from its grid.
+TEST_F(GameFlow, APictureTooLargeToHoldIsLeftOutAndTheTrackStillLoads) {
+    write_track("tracks/1_small.trk");
+    ASSERT_TRUE(test_env::write_text("tracks/1_small.png", png_fixture::header_only(30000, 30000)));
+    testing::internal::CaptureStderr();
+    start(GameOptions{true, false, false, false, 1, 0});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "picture tracks/1_small.png: 30000x30000 pixels is too large (at most 16384 a side and 134217728 "
+              "in all), not loaded\n");
+    EXPECT_EQ(game->track_path, "tracks/1_small.trk");
+    EXPECT_EQ(game->image_texture.texture, nullptr);
     EXPECT_FALSE(game->show_image);
     EXPECT_EQ(game->shown_texture.texture, game->raster_texture.texture);
 }

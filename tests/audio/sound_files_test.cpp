@@ -2,6 +2,7 @@
 // engine, with and without an open (dummy) device.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -101,6 +102,23 @@ TEST(DecodeMp3, MissingFileIsEmptyWithItsMessage) {
     EXPECT_TRUE(s.empty());
     EXPECT_EQ(err.rfind("mpg123_open(sounds/nope.mp3) failed: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A pipe would hold the decoder (and the start-up) until someone writes to
+// it; it and a folder are refused like a missing file.
+TEST(DecodeMp3, OnlyPlainFilesAreOpened) {
+    ASSERT_EQ(mkfifo("pipe.mp3", 0600), 0);
+    ASSERT_EQ(mkdir("folder.mp3", 0700), 0);
+    ASSERT_EQ(symlink("pipe.mp3", "link-to-pipe.mp3"), 0);
+    for (const char* path : {"pipe.mp3", "folder.mp3", "link-to-pipe.mp3"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(decode_mp3(path, 22050).empty()) << path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("mpg123_open(") + path + ") failed: not a readable regular file\n");
+    }
+    // A link to a real file still plays.
+    ASSERT_EQ(symlink((test_env::game_dir() + "/sounds/good-result.mp3").c_str(), "link.mp3"), 0);
+    EXPECT_FALSE(decode_mp3("link.mp3", 22050).empty());
 }
 
 // Bytes that look like a stream but are not end in a read error; a file with

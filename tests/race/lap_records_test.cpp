@@ -128,6 +128,27 @@ TEST_F(LapRecordsTest, WholeMillisecondsSurviveTheThreeDecimals) {
     }
 }
 
+// A hand-edited time keeps its value through a rewrite for another player's
+// lap, whatever its size or number of decimals.
+TEST_F(LapRecordsTest, EveryTimeTheReaderAcceptsSurvivesARewrite) {
+    for (const char* text : {"1e61", "-1e61", "1e300", "1.7976931348623157e308", "1.23456", "0.0005", "5e-324",
+                             "0x1.8p3", "123456789.123456789", "12.345", "-0.000"}) {
+        race_test::clear_data_dir();
+        ASSERT_TRUE(test_env::write_text(lap_records_path(), std::string("[Hand]\n1: ") + text + " h.trace\n"));
+        LapRecords before;
+        ASSERT_TRUE(load(before));
+        const double seconds = before["Hand"][1].seconds;
+        ASSERT_EQ(seconds, std::strtod(text, nullptr)) << text;
+        ASSERT_NE(record_lap("Other", 1, "", 99.0), 0);
+        LapRecords after;
+        ASSERT_TRUE(load(after));
+        after.erase("Other");
+        EXPECT_EQ(after["Hand"][1].seconds, seconds) << text << " written as " << store_text();
+        EXPECT_EQ(after["Hand"][1].trace, "h.trace") << text;
+        EXPECT_EQ(format_lap_records(after), format_lap_records(before)) << text;
+    }
+}
+
 TEST_F(LapRecordsTest, ReadsHandEditedFilesTolerantly) {
     std::string long_name(200, 'n');
     std::string long_trace(170, 't');

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <regex>
 
+#include "png_fixture.h"
 #include "race/trace_files.h"
 #include "report_test_util.h"
 
@@ -182,6 +183,26 @@ TEST_F(HighscorePdf, SevenTracksMakeTwoCheckedPages) {
     EXPECT_THAT(file, HasSubstr("2 0 obj\n<< /Type /Pages /Count 2 /Kids [ 11 0 R 13 0 R ] >>"));
     EXPECT_THAT(file, HasSubstr("/XObject << >> >> /Contents 12 0 R >>"));
     expect_xref_matches_objects(file);
+}
+
+// A picture that would take gigabytes to decode is refused from its header:
+// one line names it, and its cell is drawn like one without a picture.
+TEST_F(HighscorePdf, APictureTooLargeToHoldShowsNoPreview) {
+    add_ring_track('1', "ring");
+    ASSERT_TRUE(test_env::write_text("tracks/1_ring.png", png_fixture::header_only(30000, 30000)));
+    add_ring_track('2', "small", 40, 30);
+    ASSERT_TRUE(write_store("[Zed]\n1: 31.250\n2: 40.000\n"));
+    Outcome o = report("Zed", "report.pdf");
+    ASSERT_TRUE(o.ok) << o.err;
+    EXPECT_EQ(o.err,
+              "picture tracks/1_ring.png: 30000x30000 pixels is too large (at most 16384 a side and 134217728 in "
+              "all), not loaded\n");
+    std::string page = page_text("report.pdf", 1);
+    EXPECT_THAT(page, HasSubstr("(no preview)"));
+    EXPECT_THAT(page, HasSubstr("31.250 s"));
+    std::string file = test_env::read_text("report.pdf");
+    EXPECT_THAT(file, HasSubstr("/Width 40 /Height 30 /ColorSpace"));
+    EXPECT_THAT(file, Not(HasSubstr("/Width 30000")));
 }
 
 TEST_F(HighscorePdf, GhostLineIsDrawnOnTheRoad) {

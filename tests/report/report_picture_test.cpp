@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -252,6 +253,37 @@ TEST(ReportPicture, TransparentPictureIsFlattenedBeforeEncoding) {
     ASSERT_EQ(img.width, 520);
     EXPECT_GE(pixel(img, 100, 100)[0], 250);
     EXPECT_GE(pixel(img, 100, 100)[1], 250);
+}
+
+// Rows far apart in memory: row times pitch passes 2 GiB, which an int
+// offset turns negative. Only the pages that hold a row are ever touched.
+TEST(ReportPicture, RowOffsetsBeyondTwoGibibytesAreCopied) {
+    const int rows = 2100, pitch = 1 << 20;
+    const size_t bytes = size_t(rows) * pitch;
+    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    uint8_t* base = static_cast<uint8_t*>(mem);
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* px = base + size_t(y) * pitch;
+        px[0] = uint8_t(y);
+        px[1] = uint8_t(y >> 8);
+        px[2] = 7;
+        px[3] = 255;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(mem, 1, rows, 32, pitch, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(s, nullptr) << SDL_GetError();
+    RgbaImage img;
+    bool ok = rgba_from_surface(s, img);
+    SDL_FreeSurface(s);
+    munmap(mem, bytes);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(img.width, 1);
+    ASSERT_EQ(img.height, rows);
+    for (int y : {0, 2047, 2048, rows - 1}) {
+        EXPECT_EQ(pixel(img, 0, y)[0], uint8_t(y)) << y;
+        EXPECT_EQ(pixel(img, 0, y)[1], uint8_t(y >> 8)) << y;
+        EXPECT_EQ(pixel(img, 0, y)[2], 7) << y;
+    }
 }
 
 TEST(MemoryStream, BehavesLikeAGrowableFile) {

@@ -96,7 +96,12 @@ int main(int argc, char** argv) {
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!opt.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
+    // Made for GL from the start: the GL renderer would otherwise make the
+    // window again, and a fullscreen window waits for the window manager twice.
+    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440,
+                                flags | SDL_WINDOW_OPENGL);
+    if (!s.window)
+        s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
     if (!s.window) {
         std::fprintf(stderr, "Window: %s\n", SDL_GetError());
         tear_down(s);

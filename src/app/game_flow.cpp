@@ -17,6 +17,7 @@
 #include "race/flying_start.h"
 #include "race/ghosts.h"
 #include "render/ghost_sprite.h"
+#include "render/picture_preload.h"
 #include "render/render_settings.h"
 #include "render/sprite.h"
 #include "render/view.h"
@@ -50,10 +51,9 @@ bool GameLoop::load_track_into_game(const std::string& path) {
 
     if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
     image_texture = SizedTexture{};
-    if (SDL_Texture* img = IMG_LoadTexture(renderer, image_path_for(path).c_str())) {
+    if (SDL_Texture* img = load_track_picture(renderer, image_path_for(path))) {
         image_texture.texture = img;
         SDL_QueryTexture(img, nullptr, nullptr, &image_texture.width, &image_texture.height);
-        SDL_SetTextureScaleMode(img, SDL_ScaleModeLinear);
     }
 
     int w = 0, h = 0;

@@ -14,6 +14,7 @@
 #include "input/gamepad_test.h"
 #include "render/font_set.h"
 #include "render/ghost_tuner.h"
+#include "render/picture_preload.h"
 #include "report/highscore_pdf.h"
 #include "sim/car.h"
 
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
     }
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
+    // The first track's picture decodes while the window and renderer come up.
+    preload_picture(first_track_picture(opt.start_slot));
 
     Shell s;
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");

@@ -25,7 +25,9 @@
 namespace {
 
 uint32_t g_now = 100000;
-uint32_t bench_now() { return g_now; }
+uint32_t bench_now() {
+    return g_now;
+}
 
 struct Session {
     SDL_Window* window = nullptr;
@@ -59,8 +61,8 @@ bool open_session(Session& s, const char* driver, bool accelerated) {
     SDL_GetRendererOutputSize(s.renderer, &w, &h);
     open_font_set(s.fonts, phys_scale_for_height(h));
     set_tick_source(bench_now);
-    s.game = std::make_unique<GameLoop>(s.window, s.renderer, s.audio, s.fonts, true, false, false, false, false,
-                                        false, 1, 0, false);
+    s.game = std::make_unique<GameLoop>(s.window, s.renderer, s.audio, s.fonts, true, false, false, false, false, false,
+                                        1, 0, false);
     s.game->keyboard_override = s.held;
     s.game->vsync = false;
     SDL_RenderSetVSync(s.renderer, 0);
@@ -101,8 +103,12 @@ void run_frames(benchmark::State& state, const char* driver, bool accelerated) {
     close_session(s);
 }
 
-void BM_GameFrame_Software(benchmark::State& state) { run_frames(state, "dummy", false); }
-void BM_GameFrame_Accelerated(benchmark::State& state) { run_frames(state, "offscreen", true); }
+void BM_GameFrame_Software(benchmark::State& state) {
+    run_frames(state, "dummy", false);
+}
+void BM_GameFrame_Accelerated(benchmark::State& state) {
+    run_frames(state, "offscreen", true);
+}
 
 // The simulation part of the same frames: 1.67 fixed steps per 60 Hz frame of
 // both cars' substeps, without any drawing.

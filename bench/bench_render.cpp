@@ -1,7 +1,10 @@
-// A whole frame's drawing at 1280 x 720 logical into a 2560 x 1440 output: both
-// views with the track, two full skid trails (4096 samples each), both cars, a
-// ghost and both HUDs. Once with the software renderer (dummy video) and once
-// with the accelerated one the offscreen driver offers (GL, llvmpipe here).
+// A whole frame's drawing at 1280 x 720 logical into 1280 x 720, 1920 x 1080
+// and 2560 x 1440 outputs: both views with the first shipped track's picture,
+// two full skid trails (4096 samples each), both cars, a ghost and both HUDs.
+// Once with the software renderer (dummy video) and once with the accelerated
+// one the offscreen driver offers (GL, llvmpipe here). Each frame is waited for
+// and costed in CPU time of the whole process (frame_cost.h). A synthetic
+// 4000 x 2500 opaque picture stands in for the larger track pictures.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -10,9 +13,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 #include "app/clock.h"
+#include "frame_cost.h"
 #include "render/font_set.h"
 #include "render/ghost_sprite.h"
 #include "render/hud.h"
@@ -36,10 +41,27 @@ struct Scene {
     FontSet fonts;
     Track track;
     Car red, blue;
-    SDL_Texture* raster = nullptr;
+    SDL_Texture* raster = nullptr;  // the track picture drawn
     int raster_w = 0, raster_h = 0;
     std::string backend;
 };
+
+// An opaque picture of smooth noise, as large as the larger track pictures.
+SDL_Texture* synthetic_picture(SDL_Renderer* renderer, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t g = 90 + static_cast<uint32_t>(40 * std::sin(x * 0.05) * std::cos(y * 0.031));
+            row[x] = 0xFF000000u | (g / 2) << 16 | g << 8 | (g / 3);
+        }
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+    SDL_FreeSurface(s);
+    if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
 
 // 4096 samples wound round a circle of the car's drift, ages spread over the
 // marks' whole life so every alpha occurs.
@@ -57,12 +79,14 @@ void fill_trail(Car& car, double cx, double cy, double radius) {
     car.state.speed = 0.25;
 }
 
-bool open_scene(Scene& s, const char* driver, bool accelerated) {
+enum Picture : int { kShippedPicture = 0, kLargePicture = 1 };
+
+bool open_scene(Scene& s, const char* driver, bool accelerated, OutputSize out, int picture) {
     setenv("SDL_VIDEODRIVER", driver, 1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
-    s.window = SDL_CreateWindow("bench", 0, 0, 2560, 1440, SDL_WINDOW_HIDDEN);
+    s.window = SDL_CreateWindow("bench", 0, 0, out.w, out.h, SDL_WINDOW_HIDDEN);
     if (!s.window) return false;
     const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (accelerated ? SDL_RENDERER_ACCELERATED : 0);
     s.renderer = SDL_CreateRenderer(s.window, -1, flags);
@@ -76,10 +100,16 @@ bool open_scene(Scene& s, const char* driver, bool accelerated) {
     SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h);
     open_font_set(s.fonts, phys_scale_for_height(out_h));
 
-    s.track = make_default_track();
+    if (!load_track("tracks/1_meadow_loop.trk", s.track)) return false;
     world_scale = world_scale_for_track(s.renderer, s.track);
     zoom_level = 0;
-    s.raster = build_raster_texture_retrying(s.renderer, s.track, &s.raster_w, &s.raster_h);
+    if (picture == kLargePicture) {
+        s.raster = synthetic_picture(s.renderer, 4000, 2500);
+    } else {
+        s.raster = IMG_LoadTexture(s.renderer, "tracks/1_meadow_loop.png");
+        if (s.raster) SDL_SetTextureScaleMode(s.raster, SDL_ScaleModeLinear);
+    }
+    if (s.raster) SDL_QueryTexture(s.raster, nullptr, nullptr, &s.raster_w, &s.raster_h);
     s.red.camera.body_color = RED_BODY_COLOR;
     s.red.camera.trim_color = RED_TRIM_COLOR;
     s.blue.camera.body_color = BLUE_BODY_COLOR;
@@ -89,8 +119,9 @@ bool open_scene(Scene& s, const char* driver, bool accelerated) {
     s.red.camera.ghost_sprite = load_ghost_sprite(s.renderer, "art/red4.png", RED_GHOST_OUTLINE);
     s.red.camera.viewport = viewport_for(ViewMode::split, 1);
     s.blue.camera.viewport = viewport_for(ViewMode::split, 2);
-    fill_trail(s.red, 40, 20, 9);
-    fill_trail(s.blue, 60, 50, 7);
+    // both cars on the road of the first track, where the game starts them
+    fill_trail(s.red, s.track.start_col + 0.5 - 9, s.track.start_row + 0.5, 9);
+    fill_trail(s.blue, s.track.start_col + 30.5, s.track.start_row + 20.5, 7);
     s.red.laps = s.blue.laps = 1;
     s.red.best_lap_ms = 41230;
     s.blue.best_lap_ms = 43980;
@@ -133,23 +164,23 @@ void draw_frame(Scene& s, int parts) {
         Car& other;
         const CarPose* ghost;
     };
-    // draw_player_view with pieces left out: the trails and the cars go by
-    // emptying them out of the copies handed over
-    Camera no_trail_red = s.red.camera, no_trail_blue = s.blue.camera;
-    no_trail_red.trail.samples.clear();
-    no_trail_blue.trail.samples.clear();
+    // draw_player_view with pieces left out: the trails are set aside for the
+    // frame (the cameras themselves are drawn with, as they keep the view's
+    // tiles), the cars drawn only when asked for, with zero alpha otherwise
+    std::deque<TrailSample> kept_red, kept_blue;
+    if (!(parts & kTrails)) {
+        kept_red.swap(s.red.camera.trail.samples);
+        kept_blue.swap(s.blue.camera.trail.samples);
+    }
     for (View v : {View{s.red, s.blue, &ghost}, View{s.blue, s.red, nullptr}}) {
         if (parts == kAll) {
             draw_player_view(s.renderer, s.raster, s.raster_w, s.raster_h, s.track, v.own.camera, pose_of(v.own), 255,
                              v.other.camera, pose_of(v.other), 255, v.ghost);
         } else {
-            const bool red_view = &v.own == &s.red;
-            const Camera& own = (parts & kTrails) ? v.own.camera : (red_view ? no_trail_red : no_trail_blue);
-            const Camera& other = (parts & kTrails) ? v.other.camera : (red_view ? no_trail_blue : no_trail_red);
             SDL_Texture* shown = (parts & kTrack) ? s.raster : nullptr;
             if (parts & (kTrack | kTrails))
-                draw_player_view(s.renderer, shown, s.raster_w, s.raster_h, s.track, own, pose_of(v.own), 0, other,
-                                 pose_of(v.other), 0, nullptr);
+                draw_player_view(s.renderer, shown, s.raster_w, s.raster_h, s.track, v.own.camera, pose_of(v.own), 0,
+                                 v.other.camera, pose_of(v.other), 0, nullptr);
             if (parts & kCars) {
                 const ViewPlacement p = place_view(v.own.camera, pose_of(v.own), s.track, s.raster_w, s.raster_h);
                 for (const Car* c : {&v.other, &v.own})
@@ -163,32 +194,48 @@ void draw_frame(Scene& s, int parts) {
         draw_last_lap(s.renderer, v.own.camera.viewport, v.own, s.fonts, g_now);
     }
     draw_divider(s.renderer, 1280, 720);
+    if (!(parts & kTrails)) {
+        kept_red.swap(s.red.camera.trail.samples);
+        kept_blue.swap(s.blue.camera.trail.samples);
+    }
+}
+
+// Moves the cars a little each frame, so the views scroll as in a race.
+void advance(Scene& s, int frame) {
+    const double step = (frame % 240 < 120 ? 1 : -1) * 0.25;
+    s.red.state.x += step;
+    s.blue.state.y += step;
 }
 
 void run_frames(benchmark::State& state, const char* driver, bool accelerated) {
     const int parts = static_cast<int>(state.range(0));
+    const OutputSize out = kOutputSizes[state.range(1)];
+    const int picture = static_cast<int>(state.range(2));
     if (chdir(DUSTLAP_GAME_DIR) != 0) {
         state.SkipWithError("no game folder");
         return;
     }
     set_tick_source(&bench_now);
     Scene s;
-    if (!open_scene(s, driver, accelerated)) {
+    if (!open_scene(s, driver, accelerated, out, picture)) {
         close_scene(s);
         set_tick_source(nullptr);
         state.SkipWithError("renderer not available");
         return;
     }
-    Uint32 pixel = 0;
-    SDL_Rect one{0, 0, 1, 1};
+    int frame = 0;
+    draw_frame(s, parts);  // the first frame makes what later frames reuse
+    finish_frame(s.renderer);
+    SDL_RenderPresent(s.renderer);
+    CpuPerFrame cpu;
     for (auto _ : state) {
+        advance(s, ++frame);
         draw_frame(s, parts);
-        // reading a pixel back waits until the frame has really been drawn
-        SDL_RenderReadPixels(s.renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+        finish_frame(s.renderer);
         SDL_RenderPresent(s.renderer);
-        benchmark::DoNotOptimize(pixel);
     }
-    state.SetLabel(s.backend);
+    cpu.report(state, out);
+    state.SetLabel(s.backend + (picture == kLargePicture ? " 4000x2500 picture" : ""));
     close_scene(s);
     set_tick_source(nullptr);
 }
@@ -202,12 +249,14 @@ void BM_FrameAccelerated(benchmark::State& state) {
 
 }  // namespace
 
-// 15 is the whole frame; 1 track, 2 skid trails, 4 cars, 8 HUD.
-BENCHMARK(BM_FrameSoftware)->Unit(benchmark::kMillisecond)->Arg(kAll)->Arg(kTrack)->Arg(kTrails)->Arg(kCars)->Arg(kHud);
-BENCHMARK(BM_FrameAccelerated)
-    ->Unit(benchmark::kMillisecond)
-    ->Arg(kAll)
-    ->Arg(kTrack)
-    ->Arg(kTrails)
-    ->Arg(kCars)
-    ->Arg(kHud);
+// Arguments: parts (15 the whole frame; 1 track, 2 skid trails, 4 cars, 8 HUD),
+// output size (0 720p, 1 1080p, 2 1440p), picture (0 shipped, 1 large).
+void frame_args(benchmark::internal::Benchmark* b) {
+    for (int out = 0; out < 3; ++out) b->Args({kAll, out, kShippedPicture});
+    b->Args({kAll, 1, kLargePicture});
+    b->Args({0, 1, kShippedPicture});
+    for (int part : {kTrack, kTrails, kCars, kHud}) b->Args({part, 1, kShippedPicture});
+}
+
+BENCHMARK(BM_FrameSoftware)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(frame_args);
+BENCHMARK(BM_FrameAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(frame_args);

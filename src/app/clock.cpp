@@ -13,3 +13,7 @@ uint32_t now_ticks() {
 void set_tick_source(TickSource source) {
     g_source = source;
 }
+
+void wait_ticks(uint32_t ms) {
+    if (!g_source && ms > 0) SDL_Delay(ms);
+}

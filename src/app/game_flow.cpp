@@ -14,7 +14,6 @@
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
 #include "audio/music.h"
-#include "base/png_size.h"
 #include "frontend/intro.h"
 #include "frontend/menu.h"
 #include "input/gamepad.h"
@@ -23,6 +22,7 @@
 #include "race/flying_start.h"
 #include "race/ghosts.h"
 #include "render/ghost_sprite.h"
+#include "render/picture_preload.h"
 #include "render/render_settings.h"
 #include "render/sprite.h"
 #include "render/view.h"
@@ -58,12 +58,9 @@ bool GameLoop::load_track_into_game(const std::string& path) {
     image_texture = SizedTexture{};
     // A picture too large to hold is left out (one line says so); the track
     // still loads and is drawn from its grid.
-    const std::string picture = image_path_for(path);
-    SDL_Texture* img = picture_fits_limits(picture) ? IMG_LoadTexture(renderer, picture.c_str()) : nullptr;
-    if (img) {
+    if (SDL_Texture* img = load_track_picture(renderer, image_path_for(path))) {
         image_texture.texture = img;
         SDL_QueryTexture(img, nullptr, nullptr, &image_texture.width, &image_texture.height);
-        SDL_SetTextureScaleMode(img, SDL_ScaleModeLinear);
     }
 
     int w = 0, h = 0;

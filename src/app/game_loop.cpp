@@ -84,6 +84,9 @@ GameLoop::~GameLoop() {
 }
 
 void GameLoop::run() {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    set_refresh_rate(pacer, display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
     initial_setup();
     SDL_SetRelativeMouseMode(SDL_TRUE);
     step_accumulator_ms = 0;
@@ -320,5 +323,7 @@ void GameLoop::frame() {
     if (!status_notice.text.empty() && t < status_notice.until)
         draw_status_text(fonts.mono14, status_notice.text, 8, h + 36, SDL_Color{240, 80, 70, 255});
 
+    wait_ticks(frame_wait_ms(pacer, vsync, now_ticks()));
     SDL_RenderPresent(renderer);
+    frame_presented(pacer, now_ticks());
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/frame_pacing.h"
 #include "audio/finish_cues.h"
 #include "input/gamepad.h"
 #include "race/race_results.h"
@@ -129,6 +130,7 @@ struct GameLoop {
     uint32_t music_start_ticks = 0;
     int32_t song_index = -1;
     bool vsync = true;
+    FramePacer pacer;  // holds frames to the refresh when vsync does not
     bool show_fps = false;
     double fps = 0;
     TimedText status_notice;

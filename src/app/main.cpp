@@ -16,6 +16,7 @@
 #include "input/gamepad_test.h"
 #include "render/font_set.h"
 #include "render/ghost_tuner.h"
+#include "render/picture_preload.h"
 #include "report/highscore_pdf.h"
 #include "sim/car.h"
 
@@ -97,13 +98,20 @@ int main(int argc, char** argv) {
     }
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
+    // The first track's picture decodes while the window and renderer come up.
+    preload_picture(first_track_picture(opt.start_slot));
 
     Shell s;
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!opt.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
+    // Made for GL from the start: the GL renderer would otherwise make the
+    // window again, and a fullscreen window waits for the window manager twice.
+    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440,
+                                flags | SDL_WINDOW_OPENGL);
+    if (!s.window)
+        s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
     if (!s.window) {
         std::fprintf(stderr, "Window: %s\n", SDL_GetError());
         tear_down(s);

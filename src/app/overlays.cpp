@@ -2,19 +2,18 @@
 #include <cmath>
 
 #include "app/game_loop.h"
+#include "render/text_cache.h"
 
 void GameLoop::draw_notice(const std::string& text, uint32_t now) {
     TTF_Font* font = fonts.sans40 ? fonts.sans40 : fonts.mono20;
     if (!font || text.empty()) return;
     double f = (notice.until - now) / 200.0;
     if (f > 1) f = 1;
-    SDL_Surface* surf = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 220, 110, 255});
-    if (!surf) return;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
-    int w = static_cast<int>(std::lround(surf->w / phys_scale));
-    int h = static_cast<int>(std::lround(surf->h / phys_scale));
-    SDL_FreeSurface(surf);
+    const CachedText line = cached_text(renderer, font, text, SDL_Color{255, 220, 110, 255});
+    SDL_Texture* tex = line.texture;
     if (!tex) return;
+    int w = static_cast<int>(std::lround(line.w / phys_scale));
+    int h = static_cast<int>(std::lround(line.h / phys_scale));
     int x = 640 - w / 2;
     int y = 216 - h / 2;
     SDL_Rect shadow{x + 3, y + 3, w, h};
@@ -25,18 +24,15 @@ void GameLoop::draw_notice(const std::string& text, uint32_t now) {
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(255 * f));
     SDL_RenderCopy(renderer, tex, nullptr, &dst);
-    SDL_DestroyTexture(tex);
 }
 
 void GameLoop::draw_status_text(TTF_Font* font, const std::string& text, int x, int y, SDL_Color colour) {
     if (!font || text.empty()) return;
-    SDL_Surface* surf = TTF_RenderUTF8_Blended(font, text.c_str(), colour);
-    if (!surf) return;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
-    SDL_Rect dst{x, y, static_cast<int>(std::lround(surf->w / phys_scale)),
-                 static_cast<int>(std::lround(surf->h / phys_scale))};
-    SDL_FreeSurface(surf);
-    if (!tex) return;
-    SDL_RenderCopy(renderer, tex, nullptr, &dst);
-    SDL_DestroyTexture(tex);
+    const CachedText line = cached_text(renderer, font, text, colour);
+    if (!line.texture) return;
+    SDL_Rect dst{x, y, static_cast<int>(std::lround(line.w / phys_scale)),
+                 static_cast<int>(std::lround(line.h / phys_scale))};
+    SDL_SetTextureAlphaMod(line.texture, 255);
+    SDL_SetTextureColorMod(line.texture, 255, 255, 255);
+    SDL_RenderCopy(renderer, line.texture, nullptr, &dst);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 struct SDL_Texture;
 struct Track;
@@ -37,6 +38,26 @@ struct ViewRect {
     int32_t x = 0, y = 0, w = 0, h = 0;
 };
 
+// The track picture of one view, already at the view's pixels per cell at
+// output resolution, kept as square tiles in one texture whose slots are
+// reused as the camera moves (render/track_tiles.h fills and draws it).
+struct ViewTiles {
+    SDL_Texture* atlas = nullptr;  // owned: slots_x x slots_y tiles
+    int32_t slots_x = 0, slots_y = 0;
+    std::vector<int64_t> slot_key;  // which tile each slot holds; -1 = none
+    // What the tiles were made from: the picture, its size and the size it is
+    // stretched to in output pixels.
+    const SDL_Texture* source = nullptr;
+    int32_t source_w = 0, source_h = 0, extent_w = 0, extent_h = 0;
+    uint32_t generation = 0;
+    // The picture halved `halvings` times (area-averaged), the tiles' source
+    // while the track is drawn at less than half the picture's size; owned.
+    SDL_Texture* level = nullptr;
+    int32_t level_w = 0, level_h = 0, halvings = 0;
+    const SDL_Texture* level_of = nullptr;
+    uint32_t level_generation = 0;
+};
+
 struct Camera {
     uint32_t body_color = 0;  // packed RGBA, red in the lowest byte
     uint32_t trim_color = 0;
@@ -47,6 +68,8 @@ struct Camera {
     double centre_x = 0, centre_y = 0;  // cells
     double vel_x = 0, vel_y = 0;        // cells per second (smooth panning only)
     bool initialized = false;
+    // A cache of what the view drew, refilled as needed while drawing.
+    mutable ViewTiles tiles;
 
     // Moves the centre towards the car's drawn position (snap, or a critically
     // damped spring while smooth panning is on), never showing past the track's
@@ -57,6 +80,6 @@ struct Camera {
     void record_trail(const CarState& car, uint32_t now);
 };
 
-// Destroys the camera's sprite and ghost sprite (the Camera cannot, as it
-// knows no SDL); both handles become null.
+// Destroys the camera's sprite, ghost sprite and track tiles (the Camera
+// cannot, as it knows no SDL); the handles become null.
 void destroy_camera_textures(Camera& camera);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "render/text_cache.h"
+
 double phys_scale_for_height(int output_height) {
     if (output_height < 1) return 1.0;
     return output_height / 720.0;
@@ -39,6 +41,7 @@ void open_font_set(FontSet& f, double scale) {
 }
 
 void close_font_set(FontSet& f) {
+    clear_text_cache();
     for (TTF_Font** slot : {&f.sans13, &f.mono14, &f.mono20, &f.mono90, &f.sans40, &f.brush34, &f.sans96}) {
         if (*slot) TTF_CloseFont(*slot);
         *slot = nullptr;

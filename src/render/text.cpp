@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "render/text_cache.h"
 
 namespace {
 
@@ -64,33 +67,51 @@ TextSize measure_text(TTF_Font* font, const std::string& text, double scale) {
 void draw_text(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int32_t x, int32_t y, uint32_t color,
                double scale, uint8_t alpha) {
     if (!font || text.empty()) return;
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), unpack_rgba(color));
-    if (!surface) return;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_Rect dst{x, y, scaled(surface->w, scale), scaled(surface->h, scale)};
-    if (texture) {
-        if (alpha != 255) {
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureAlphaMod(texture, alpha);
-        }
-        SDL_RenderCopy(renderer, texture, nullptr, &dst);
-        SDL_DestroyTexture(texture);
-    }
-    SDL_FreeSurface(surface);
+    const CachedText line = cached_text(renderer, font, text, unpack_rgba(color));
+    if (!line.texture) return;
+    SDL_Rect dst{x, y, scaled(line.w, scale), scaled(line.h, scale)};
+    // a kept texture may come back from a translucent use
+    if (alpha != 255) SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(line.texture, alpha);
+    SDL_SetTextureColorMod(line.texture, 255, 255, 255);
+    SDL_RenderCopy(renderer, line.texture, nullptr, &dst);
 }
+
+namespace {
+
+struct BevelRequest {
+    TTF_Font* font;
+    const std::string* text;
+    int32_t offset;
+    uint32_t base, light, dark;
+};
+
+CachedText make_bevelled(SDL_Renderer* renderer, void* context) {
+    const BevelRequest& r = *static_cast<BevelRequest*>(context);
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(r.font, r.text->c_str(), SDL_Color{255, 255, 255, 255});
+    if (!surface) return CachedText{};
+    bevel_surface(surface, r.offset, r.base, r.light, r.dark);
+    CachedText t{SDL_CreateTextureFromSurface(renderer, surface), surface->w, surface->h};
+    SDL_FreeSurface(surface);
+    return t;
+}
+
+}  // namespace
 
 void draw_banner_text(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int32_t x, int32_t y,
                       uint32_t base, double scale, uint32_t light, uint32_t dark, uint8_t alpha) {
-    if (!font || alpha == 0) return;
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!surface) return;
-    const int32_t w = scaled(surface->w, scale), h = scaled(surface->h, scale);
-    SDL_Texture* outline = SDL_CreateTextureFromSurface(renderer, surface);
-    bevel_surface(surface, banner_bevel_offset(scale), base, light, dark);
-    SDL_Texture* face = SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_FreeSurface(surface);
-
-    if (outline) {
+    if (!font || alpha == 0 || text.empty()) return;
+    // the outline is the plain white rendering; the face is that recoloured
+    const CachedText white = cached_text(renderer, font, text, SDL_Color{255, 255, 255, 255});
+    if (!white.texture) return;
+    BevelRequest request{font, &text, banner_bevel_offset(scale), base, light, dark};
+    char key[96];
+    std::snprintf(key, sizeof key, "b|%p|%d|%08x%08x%08x|", static_cast<void*>(font), request.offset, base, light,
+                  dark);
+    const CachedText face = cached_texture(renderer, key + text, &make_bevelled, &request);
+    SDL_Texture* outline = white.texture;
+    const int32_t w = scaled(white.w, scale), h = scaled(white.h, scale);
+    {
         const int32_t s = banner_outline_width(scale);
         SDL_SetTextureColorMod(outline, 0, 0, 0);
         SDL_SetTextureBlendMode(outline, SDL_BLENDMODE_BLEND);
@@ -105,13 +126,13 @@ void draw_banner_text(SDL_Renderer* renderer, TTF_Font* font, const std::string&
                 SDL_RenderCopy(renderer, outline, nullptr, &r);
             }
         }
+        SDL_SetTextureColorMod(outline, 255, 255, 255);
     }
-    if (face) {
-        SDL_SetTextureBlendMode(face, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureAlphaMod(face, alpha);
+    if (face.texture) {
+        SDL_SetTextureColorMod(face.texture, 255, 255, 255);
+        SDL_SetTextureBlendMode(face.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(face.texture, alpha);
         SDL_Rect r{x, y, w, h};
-        SDL_RenderCopy(renderer, face, nullptr, &r);
+        SDL_RenderCopy(renderer, face.texture, nullptr, &r);
     }
-    if (outline) SDL_DestroyTexture(outline);
-    if (face) SDL_DestroyTexture(face);
 }

@@ -1,5 +1,6 @@
 // Text and sprite helpers shared by the HUD, the banners, the intro and the car
-// art. Nothing is cached: every call renders, copies and frees.
+// art. Rendered lines are kept between frames (render/text_cache.h), so an
+// unchanged text costs one copy.
 #pragma once
 
 #include <SDL.h>

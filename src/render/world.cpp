@@ -7,6 +7,7 @@
 #include "app/clock.h"
 #include "render/render_settings.h"
 #include "render/text.h"
+#include "render/track_tiles.h"
 #include "render/view.h"
 #include "sim/car.h"
 #include "track/track.h"
@@ -36,52 +37,52 @@ SDL_Texture* build_raster_texture(SDL_Renderer* renderer, const Track& track, in
     const int w = track.width * s, h = track.height * s;
     if (out_w) *out_w = w;
     if (out_h) *out_h = h;
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    invalidate_track_tiles();
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!texture) {
         SDL_Log("CreateTexture %dx%d failed: %s", w, h, SDL_GetError());
         return nullptr;
     }
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, texture);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     const auto cell_at = [&](int c, int r) { return track.cells[size_t(r) * track.width + c]; };
-    // One rectangle per run of equal colour in a row: the same pixels as one
-    // per cell, far fewer calls on large tracks.
-    for (int r = 0; r < track.height; ++r) {
-        int c = 0;
-        while (c < track.width) {
-            const SDL_Color col = raster_cell_color(cell_at(c, r));
-            int end = c + 1;
-            while (end < track.width) {
-                const SDL_Color n = raster_cell_color(cell_at(end, r));
-                if (n.r != col.r || n.g != col.g || n.b != col.b) break;
-                ++end;
-            }
-            SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, 255);
-            SDL_Rect rect{c * s, r * s, (end - c) * s, s};
-            SDL_RenderFillRect(renderer, &rect);
-            c = end;
-        }
-    }
+    const auto argb = [](SDL_Color c) { return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; };
+    uint32_t palette[256];
+    for (int ch = 0; ch < 256; ++ch) palette[ch] = argb(raster_cell_color(static_cast<uint8_t>(ch)));
+    const uint32_t dark = argb(SDL_Color{20, 20, 20, 255});
     const int q = s > 5 ? s / 3 : 1;
-    SDL_SetRenderDrawColor(renderer, 20, 20, 20, 255);
-    const int c0 = std::min(track.goal_min_col, track.goal_max_col),
-              c1 = std::max(track.goal_min_col, track.goal_max_col);
-    const int r0 = std::min(track.goal_min_row, track.goal_max_row),
-              r1 = std::max(track.goal_min_row, track.goal_max_row);
-    for (int r = std::max(0, r0); r <= r1 && r < track.height; ++r) {
-        for (int c = std::max(0, c0); c <= c1 && c < track.width; ++c) {
-            if (cell_at(c, r) != '!') continue;
-            for (int sy = 0; sy < s; sy += q) {
-                for (int sx = 0; sx < s; sx += q) {
-                    if ((sx / q + sy / q) % 2 != 0) continue;
-                    SDL_Rect square{c * s + sx, r * s + sy, q, q};
-                    SDL_RenderFillRect(renderer, &square);
-                }
+    const int c0 = std::max(0, std::min(track.goal_min_col, track.goal_max_col)),
+              c1 = std::min(track.width - 1, std::max(track.goal_min_col, track.goal_max_col));
+    const int r0 = std::max(0, std::min(track.goal_min_row, track.goal_max_row)),
+              r1 = std::min(track.height - 1, std::max(track.goal_min_row, track.goal_max_row));
+
+    // The pixels are made a strip of rows at a time and uploaded into the
+    // texture, so that even a huge track needs little more than the texture.
+    const int strip_rows = std::max(1, std::min(h, (1 << 20) / std::max(1, w)));
+    std::vector<uint32_t> strip(size_t(w) * strip_rows);
+    for (int y0 = 0; y0 < h; y0 += strip_rows) {
+        const int rows = std::min(strip_rows, h - y0);
+        for (int y = y0; y < y0 + rows; ++y) {
+            uint32_t* line = &strip[size_t(y - y0) * w];
+            const int r = y / s;
+            for (int c = 0; c < track.width; ++c) std::fill_n(line + size_t(c) * s, s, palette[cell_at(c, r)]);
+        }
+        // goal squares, including those reaching into this strip from the row above
+        for (int r = r0; r <= r1; ++r) {
+            if (r * s >= y0 + rows || r * s + s + q <= y0) continue;
+            for (int c = c0; c <= c1; ++c) {
+                if (cell_at(c, r) != '!') continue;
+                for (int sy = 0; sy < s; sy += q)
+                    for (int sx = 0; sx < s; sx += q) {
+                        if ((sx / q + sy / q) % 2 != 0) continue;
+                        const int ya = std::max(y0, r * s + sy), yb = std::min({y0 + rows, r * s + sy + q, h});
+                        const int xa = c * s + sx, xb = std::min(w, c * s + sx + q);
+                        for (int y = ya; y < yb; ++y)
+                            std::fill(&strip[size_t(y - y0) * w + xa], &strip[size_t(y - y0) * w + xb], dark);
+                    }
             }
         }
+        const SDL_Rect rect{0, y0, w, rows};
+        SDL_UpdateTexture(texture, &rect, strip.data(), w * 4);
     }
-    SDL_SetRenderTarget(renderer, previous);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
 }
@@ -303,7 +304,7 @@ void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, i
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderFillRect(renderer, &vp_rect);
     }
-    if (shown) {
+    if (shown && !draw_track_tiles(renderer, own, other, shown, shown_w, shown_h, track, place)) {
         const SDL_Rect src{place.src.x, place.src.y, place.src.w, place.src.h};
         const SDL_Rect dst{place.dst.x, place.dst.y, place.dst.w, place.dst.h};
         SDL_RenderCopy(renderer, shown, &src, &dst);
@@ -340,4 +341,5 @@ void destroy_camera_textures(Camera& camera) {
     if (camera.ghost_sprite) SDL_DestroyTexture(camera.ghost_sprite);
     camera.sprite = nullptr;
     camera.ghost_sprite = nullptr;
+    destroy_view_tiles(camera.tiles);
 }

@@ -17,7 +17,8 @@ constexpr uint32_t BLUE_BODY_COLOR = 0xFFE68250u;  // 80, 130, 230
 constexpr uint32_t BLUE_TRIM_COLOR = 0xFFFFE6C8u;  // 200, 230, 255
 SDL_Color raster_cell_color(uint8_t cell);
 
-// Render-target texture of the track's cells at world_scale pixels per cell,
+// Texture of the track's cells at world_scale pixels per cell, made in memory
+// a strip at a time and uploaded (no drawing calls per cell),
 // goal line chequered. *out_w and *out_h are always written. Null (and one SDL
 // log line) when the texture cannot be created.
 SDL_Texture* build_raster_texture(SDL_Renderer* renderer, const Track& track, int* out_w, int* out_h);

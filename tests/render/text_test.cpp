@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/text_cache.h"
 #include "render_harness.h"
 
 namespace {
@@ -96,6 +97,47 @@ TEST_F(TextDraw, BannerHasABlackOutlineAndABevelledFace) {
     draw_banner_text(renderer, fonts.mono90, "I", 600, 200, base, 1.0, light, dark, 0);
     read_back();
     EXPECT_EQ(changed_box({0, 0, 1280, 720}, Pixel{40, 90, 50, 255}, 0).w, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An unchanged text is the same texture frame after frame; a changed text or
+// colour is another; the cache stays bounded and closing the fonts empties it.
+TEST_F(TextDraw, UnchangedTextsKeepTheirTextureAndTheCacheIsBounded) {
+    open_fonts();
+    clear_text_cache();
+    const CachedText a = cached_text(renderer, fonts.mono14, "12.34", SDL_Color{255, 240, 130, 255});
+    ASSERT_NE(a.texture, nullptr);
+    EXPECT_EQ(cached_text(renderer, fonts.mono14, "12.34", SDL_Color{255, 240, 130, 255}).texture, a.texture);
+    EXPECT_EQ(text_cache_size(), 1u);
+    cached_text(renderer, fonts.mono14, "12.35", SDL_Color{255, 240, 130, 255});
+    cached_text(renderer, fonts.mono14, "12.34", SDL_Color{255, 255, 255, 255});
+    cached_text(renderer, fonts.mono20, "12.34", SDL_Color{255, 240, 130, 255});
+    EXPECT_EQ(text_cache_size(), 4u);
+    EXPECT_EQ(cached_text(renderer, nullptr, "x", SDL_Color{}).texture, nullptr);
+    EXPECT_EQ(cached_text(renderer, fonts.mono14, "", SDL_Color{}).texture, nullptr);
+    // a running clock makes a new text every frame: old ones leave
+    for (int ms = 0; ms < 1000; ++ms)
+        cached_text(renderer, fonts.mono20, std::to_string(ms), SDL_Color{255, 240, 130, 255});
+    EXPECT_LE(text_cache_size(), 96u);
+    close_font_set(fonts);
+    fonts_open = false;
+    EXPECT_EQ(text_cache_size(), 0u);
+}
+
+// A kept texture drawn translucent once is drawn opaque again afterwards.
+TEST_F(TextDraw, AKeptTextureForgetsAnEarlierAlpha) {
+    open_fonts();
+    draw_text(renderer, fonts.mono90, "8", 100, 100, pack_rgba(255, 255, 255), 1.0, 60);
+    clear(0, 0, 0);
+    draw_text(renderer, fonts.mono90, "8", 100, 100, pack_rgba(255, 255, 255), 1.0, 255);
+    read_back();
+    int brightest = 0;
+    for (int y = 100; y < 200; ++y)
+        for (int x = 100; x < 160; ++x) brightest = std::max<int>(brightest, at(x, y).r);
+    EXPECT_EQ(brightest, 255);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// Decoding the first track's picture on a thread of its own while the window
+// and the renderer come up, so the first frame does not wait for it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+// The picture beside a track file: the same path with ".png" as extension.
+std::string track_picture_path(const std::string& track_path);
+
+// The picture of the track a start on `start_slot` (0: the first available)
+// loads first; empty when there is no track.
+std::string first_track_picture(int32_t start_slot);
+
+// Starts decoding the image file into a surface in the background. Needs
+// IMG_Init to have run; a second call replaces the first.
+void preload_picture(const std::string& path);
+
+// The track picture as a texture with linear scaling: the preloaded one when
+// it is of this path (waiting for it if need be), else loaded now. Null when
+// the file cannot be read or is not a PNG within the size limits (a picture
+// too large to hold gets one line on standard error).
+SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path);

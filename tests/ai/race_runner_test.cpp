@@ -45,13 +45,28 @@ void expect_raced(const std::string& name, const RaceResult& r, int32_t laps) {
     EXPECT_LE(r.car[w].race_ms, r.car[1 - w].race_ms);
 }
 
+// No lap much shorter than the car's usual one: a car that found a way to
+// skip part of the route would post one.
+void expect_no_short_lap(const std::string& name, const RaceResult& r) {
+    for (int k = 0; k < 2; ++k) {
+        std::vector<uint32_t> laps = r.car[k].lap_ms;
+        if (laps.empty()) continue;
+        std::sort(laps.begin(), laps.end());
+        const uint32_t median = laps[laps.size() / 2];
+        for (uint32_t ms : r.car[k].lap_ms)
+            EXPECT_GE(ms, median * 0.85) << name << (k == 0 ? " red" : " blue") << " median " << median;
+    }
+}
+
 TEST(RaceRunner, EveryShippedTrackIsRaceableByTheComputer) {
     const std::vector<std::string> paths = shipped_tracks();
     EXPECT_EQ(paths.size(), 9u) << "the game ships nine tracks";
     for (const std::string& path : paths) {
         Track track;
         ASSERT_TRUE(load_track(path, track)) << path;
-        expect_raced(path, run_race(track, RaceSetup{}), 3);
+        const RaceResult r = run_race(track, RaceSetup{});
+        expect_raced(path, r, 3);
+        expect_no_short_lap(path, r);
     }
     expect_raced("built-in oval", run_race(make_default_track(), RaceSetup{}), 3);
 }

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -23,7 +24,16 @@ Pixel pixel_at(SDL_Surface* s, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
-TEST(TrackPictures, EveryShippedTrackHasAPictureOfItsGrid) {
+// What a player reads as somewhere to drive: grey tarmac (with its painted
+// white lines and chequer) or a red kerb. Scenery is never drawn in these colours.
+bool looks_paved(Pixel p) {
+    const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+    const bool neutral = hi - lo <= hi / 10 + 4;
+    if (neutral && (hi <= 150 || lo >= 185)) return true;
+    return p.r > 150 && p.g < 70 && p.b < 70;
+}
+
+TEST(TrackPictures, LooksPavedExactlyWhereTheGridLetsACarDrive) {
     int pictures = 0;
     for (const auto& e : fs::directory_iterator(test_env::game_dir() + "/tracks")) {
         if (e.path().extension() != ".trk") continue;
@@ -34,40 +44,39 @@ TEST(TrackPictures, EveryShippedTrackHasAPictureOfItsGrid) {
         png.replace_extension(".png");
         SDL_Surface* raw = IMG_Load(png.string().c_str());
         ASSERT_NE(raw, nullptr) << IMG_GetError();
+        // opaque: no alpha channel to blend
+        EXPECT_EQ(raw->format->Amask, 0u);
         SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(raw);
         ASSERT_NE(s, nullptr);
         const int k = s->w / t.width;
         EXPECT_EQ(s->w, t.width * k);
         EXPECT_EQ(s->h, t.height * k);
-        EXPECT_GE(k, 8);
-        EXPECT_LE(k, 24);
-        EXPECT_LE(std::max(s->w, s->h), 4096);
+        EXPECT_GE(k, 3);
+        EXPECT_LE(std::max(s->w, s->h), 16384);
+        EXPECT_LE(int64_t{s->w} * s->h, 40'000'000);
 
-        // the goal line is chequered: its middle cell has both a dark and a light block
-        int gx = (t.goal_min_col + t.goal_max_col) / 2 * k, gy = (t.goal_min_row + t.goal_max_row) / 2 * k;
-        Pixel corner = pixel_at(s, gx + 1, gy + 1);
-        Pixel other = pixel_at(s, gx + k / 2, gy + 1);
-        EXPECT_LT(corner.r, 60);
-        EXPECT_GT(other.r, 200);
-        // deep grass is green, open road grey
-        bool saw_grass = false, saw_road = false;
-        for (int r = 0; r < t.height && !(saw_grass && saw_road); r += 3)
-            for (int c = 0; c < t.width; c += 3) {
-                size_t i = size_t(r) * t.width + c;
-                Pixel p = pixel_at(s, c * k + k / 2, r * k + k / 2);
-                if (t.cells[i] == 'g' && t.road_distance[i] == 5 && !saw_grass) {
-                    saw_grass = true;
-                    EXPECT_GT(p.g, p.r + 20);
-                    EXPECT_GT(p.g, p.b + 20);
-                }
-                if (t.cells[i] == '.' && !saw_road) {
-                    saw_road = true;
-                    EXPECT_LT(std::abs(p.r - p.g), 12);
-                    EXPECT_LT(p.r, 110);
-                }
+        // every cell's centre pixel
+        int wrong = 0;
+        for (int r = 0; r < t.height; ++r)
+            for (int c = 0; c < t.width; ++c) {
+                const Pixel p = pixel_at(s, c * k + k / 2, r * k + k / 2);
+                if (looks_paved(p) != is_driveable(t, c, r) && ++wrong <= 5)
+                    ADD_FAILURE() << "cell " << c << "," << r << " '" << char(cell_at(t, c, r)) << "' drawn " << p.r
+                                  << "," << p.g << "," << p.b;
             }
-        EXPECT_TRUE(saw_grass && saw_road);
+        EXPECT_EQ(wrong, 0);
+
+        // the goal line is chequered: dark and light blocks along it
+        int dark = 0, light = 0;
+        for (int r = t.goal_min_row; r <= t.goal_max_row; ++r)
+            for (int c = t.goal_min_col; c <= t.goal_max_col; ++c) {
+                Pixel p = pixel_at(s, c * k + k / 2, r * k + k / 2);
+                dark += p.r < 40;
+                light += p.r > 200;
+            }
+        EXPECT_GT(dark, 10);
+        EXPECT_GT(light, 10);
         SDL_FreeSurface(s);
         ++pictures;
     }

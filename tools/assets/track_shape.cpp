@@ -1,0 +1,444 @@
+#include "track_shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// How far beyond the road's edge and the water's edge the fields are measured;
+// the picture needs them for shoulders, shores and where scenery may stand.
+constexpr double kFieldReach = 48;
+constexpr double kFar = 1000;
+constexpr double kStripe = 10;      // kerb stripe length along the road
+constexpr double kKerbRunOut = 30;  // kerb carries on past a corner's arc, tapering
+constexpr double kMinWall = 16;     // cells of wall between parts of the route
+constexpr double kStartAhead = 40;  // start marker ahead of the goal line
+
+struct V {
+    double x = 0, y = 0;
+};
+V operator+(V a, V b) {
+    return {a.x + b.x, a.y + b.y};
+}
+V operator-(V a, V b) {
+    return {a.x - b.x, a.y - b.y};
+}
+V operator*(V a, double k) {
+    return {a.x * k, a.y * k};
+}
+double dot(V a, V b) {
+    return a.x * b.x + a.y * b.y;
+}
+double cross(V a, V b) {
+    return a.x * b.y - a.y * b.x;
+}
+double len(V a) {
+    return std::sqrt(dot(a, a));
+}
+V unit(V a) {
+    double l = len(a);
+    return l > 0 ? a * (1 / l) : V{1, 0};
+}
+
+bool fail(std::string& error, const std::string& what) {
+    error = what;
+    return false;
+}
+
+// One straight or arc piece of the centre line.
+struct Piece {
+    V a, b;             // ends
+    bool arc = false;   // else straight
+    V centre;           // arc only
+    double radius = 0;  // arc only
+    double sweep = 0;   // signed angle, arc only
+    int corner = 0;     // arc: its corner; straight: the corner it leaves
+};
+
+void push_sample(std::vector<RouteSample>& out, V p, V t, double s, double hw) {
+    RouteSample r;
+    r.x = p.x;
+    r.y = p.y;
+    r.tx = t.x;
+    r.ty = t.y;
+    r.s = s;
+    r.half_width = hw;
+    out.push_back(r);
+}
+
+// Distance along the loop between two positions, the short way round.
+double loop_gap(double a, double b, double length) {
+    double d = std::fabs(a - b);
+    return std::min(d, length - d);
+}
+
+// Smooth open curve through the points (Catmull-Rom), about `step` apart.
+std::vector<V> smooth_curve(const std::vector<double>& xy, double step) {
+    std::vector<V> p;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) p.push_back({xy[i], xy[i + 1]});
+    std::vector<V> out;
+    if (p.size() < 2) return p;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        V p0 = i > 0 ? p[i - 1] : p[i] * 2 - p[i + 1];
+        V p1 = p[i], p2 = p[i + 1];
+        V p3 = i + 2 < p.size() ? p[i + 2] : p[i + 1] * 2 - p[i];
+        int n = std::max(1, static_cast<int>(len(p2 - p1) / step));
+        for (int k = 0; k < n; ++k) {
+            double t = static_cast<double>(k) / n, t2 = t * t, t3 = t2 * t;
+            V q = (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3) *
+                  0.5;
+            out.push_back(q);
+        }
+    }
+    out.push_back(p.back());
+    return out;
+}
+
+// Writes min(current, distance to segment ab minus half width) into a field.
+template <typename F>
+void stamp_segment(int32_t w, int32_t h, V a, V b, double reach, F&& visit) {
+    int c0 = std::max(0, static_cast<int>(std::floor(std::min(a.x, b.x) - reach)));
+    int c1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(a.x, b.x) + reach)));
+    int r0 = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - reach)));
+    int r1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + reach)));
+    V ab = b - a;
+    double l2 = dot(ab, ab);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            V p{c + 0.5, r + 0.5};
+            double t = l2 > 0 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+            V q = a + ab * t;
+            visit(static_cast<size_t>(r) * w + c, t, len(p - q), cross(ab, p - q) > 0);
+        }
+}
+
+}  // namespace
+
+bool parse_course(const std::string& text, Course& course, std::string& error) {
+    course = Course{};
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    double road = 60, kerb = 3;
+    bool have_goal = false;
+    while (std::getline(in, line)) {
+        ++number;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream f(line);
+        std::string word;
+        if (!(f >> word)) continue;
+        auto bad = [&] { return fail(error, "line " + std::to_string(number) + ": cannot read \"" + word + "\""); };
+        if (word == "size") {
+            if (!(f >> course.width >> course.height) || course.width < 16 || course.height < 16 ||
+                course.width > 8192 || course.height > 8192)
+                return bad();
+        } else if (word == "theme") {
+            if (!(f >> course.theme)) return bad();
+        } else if (word == "road") {
+            if (!(f >> road) || road < 8) return bad();
+        } else if (word == "kerb") {
+            if (!(f >> kerb) || kerb < 0 || kerb > 4) return bad();
+        } else if (word == "corner") {
+            CoursePoint p;
+            if (!(f >> p.x >> p.y >> p.radius) || p.radius <= 0) return bad();
+            p.width = road;
+            double wd = 0;
+            if (f >> wd) {
+                if (wd < 8) return bad();
+                p.width = wd;
+            }
+            p.kerb = kerb;
+            course.corners.push_back(p);
+        } else if (word == "goal") {
+            if (!(f >> course.goal_corner >> course.goal_fraction) || course.goal_fraction <= 0 ||
+                course.goal_fraction >= 1)
+                return bad();
+            have_goal = true;
+        } else if (word == "river") {
+            CourseRiver r;
+            double v = 0;
+            if (!(f >> r.width) || r.width <= 0) return bad();
+            while (f >> v) r.xy.push_back(v);
+            if (r.xy.size() < 4 || r.xy.size() % 2) return bad();
+            course.rivers.push_back(r);
+        } else if (word == "pool") {
+            CoursePool p;
+            if (!(f >> p.x >> p.y >> p.rx >> p.ry) || p.rx <= 0 || p.ry <= 0) return bad();
+            course.pools.push_back(p);
+        } else if (word == "crossing") {
+            CourseCrossing c;
+            if (!(f >> c.x >> c.y >> c.r) || c.r <= 0) return bad();
+            course.crossings.push_back(c);
+        } else {
+            return fail(error, "line " + std::to_string(number) + ": unknown statement \"" + word + "\"");
+        }
+    }
+    if (course.width == 0) return fail(error, "no size");
+    if (course.corners.size() < 3) return fail(error, "fewer than three corners");
+    if (!have_goal || course.goal_corner < 0 || course.goal_corner >= static_cast<int32_t>(course.corners.size()))
+        return fail(error, "no goal on an existing corner");
+    return true;
+}
+
+bool build_route(const Course& course, std::vector<RouteSample>& route, std::string& error) {
+    const int n = static_cast<int>(course.corners.size());
+    auto at = [&](int i) { return V{course.corners[(i % n + n) % n].x, course.corners[(i % n + n) % n].y}; };
+    std::vector<V> arc_a(n), arc_b(n);
+    std::vector<Piece> arcs(n);
+    for (int i = 0; i < n; ++i) {
+        V p = at(i), u_in = unit(p - at(i - 1)), u_out = unit(at(i + 1) - p);
+        double turn = std::atan2(cross(u_in, u_out), dot(u_in, u_out));
+        if (std::fabs(turn) > kPi * 0.95)
+            return fail(error, "corner " + std::to_string(i) + " turns back on itself; split it into two");
+        double r = course.corners[i].radius;
+        double t = r * std::tan(std::fabs(turn) / 2);
+        arc_a[i] = p - u_in * t;
+        arc_b[i] = p + u_out * t;
+        Piece& a = arcs[i];
+        a.arc = true;
+        a.a = arc_a[i];
+        a.b = arc_b[i];
+        a.radius = r;
+        a.sweep = turn;
+        a.corner = i;
+        V right{-u_in.y, u_in.x};
+        a.centre = arc_a[i] + right * (turn > 0 ? r : -r);
+    }
+    for (int i = 0; i < n; ++i) {
+        double room = len(at(i + 1) - at(i));
+        double need = len(arc_b[i] - at(i)) + len(arc_a[(i + 1) % n] - at(i + 1));
+        if (need > room + 1e-9) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "corners %d and %d are %.0f apart, their arcs need %.0f", i, (i + 1) % n,
+                          room, need);
+            return fail(error, buf);
+        }
+    }
+    // pieces in driving order, beginning with the straight that holds the goal
+    std::vector<Piece> pieces;
+    for (int k = 0; k < n; ++k) {
+        int i = (course.goal_corner + k) % n;
+        Piece s;
+        s.a = arc_b[i];
+        s.b = arc_a[(i + 1) % n];
+        s.corner = i;
+        pieces.push_back(s);
+        pieces.push_back(arcs[(i + 1) % n]);
+    }
+    // the lap starts at the goal line, so the stripe phase never wraps on a kerb
+    const V dir0 = unit(pieces[0].b - pieces[0].a);
+    const V goal = pieces[0].a + (pieces[0].b - pieces[0].a) * course.goal_fraction;
+
+    route.clear();
+    double s = 0;
+    auto width_at = [&](int corner) { return course.corners[(corner % n + n) % n].width / 2; };
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Piece& p = pieces[k];
+        if (!p.arc) {
+            V from = k == 0 ? goal : p.a;
+            V d = p.b - from;
+            double l = len(d);
+            V t = unit(p.b - p.a);
+            double full = len(p.b - p.a);
+            int steps = std::max(1, static_cast<int>(std::ceil(l / 2)));
+            for (int j = 0; j < steps; ++j) {
+                V q = from + d * (static_cast<double>(j) / steps);
+                double f = full > 0 ? len(q - p.a) / full : 0;
+                push_sample(route, q, t, s + l * j / steps, width_at(p.corner) * (1 - f) + width_at(p.corner + 1) * f);
+            }
+            s += l;
+        } else {
+            double l = std::fabs(p.sweep) * p.radius;
+            int steps = std::max(1, static_cast<int>(std::ceil(l / 2)));
+            V r0 = p.a - p.centre;
+            double a0 = std::atan2(r0.y, r0.x);
+            for (int j = 0; j < steps; ++j) {
+                double ang = a0 + p.sweep * j / steps;
+                V q = p.centre + V{std::cos(ang), std::sin(ang)} * p.radius;
+                V t = p.sweep > 0 ? V{-std::sin(ang), std::cos(ang)} : V{std::sin(ang), -std::cos(ang)};
+                push_sample(route, q, t, s + l * j / steps, width_at(p.corner));
+            }
+            s += l;
+        }
+    }
+    // the last straight runs up to the goal again
+    {
+        V from = pieces[0].a, d = goal - from;
+        double l = len(d);
+        int steps = std::max(0, static_cast<int>(std::ceil(l / 2)));
+        for (int j = 0; j < steps; ++j) {
+            V q = from + d * (static_cast<double>(j) / steps);
+            push_sample(route, q, dir0, s + l * j / steps, width_at(course.goal_corner));
+        }
+        s += l;
+    }
+    // kerbs on the outside of each arc, running out along the straights
+    double total = s;
+    double sp = 0;  // where each piece begins along the lap
+    std::vector<double> arc_from, arc_to;
+    std::vector<int> arc_corner;
+    std::vector<double> arc_sweep;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Piece& p = pieces[k];
+        double l = p.arc ? std::fabs(p.sweep) * p.radius : len(p.b - (k == 0 ? goal : p.a));
+        if (p.arc) {
+            arc_from.push_back(sp);
+            arc_to.push_back(sp + l);
+            arc_corner.push_back(p.corner);
+            arc_sweep.push_back(p.sweep);
+        }
+        sp += l;
+    }
+    for (RouteSample& r : route) {
+        for (size_t a = 0; a < arc_from.size(); ++a) {
+            double kerb = course.corners[arc_corner[a]].kerb;
+            if (kerb <= 0) continue;
+            double before = arc_from[a] - r.s, after = r.s - arc_to[a];
+            // distances measured round the loop
+            if (before < -total / 2) before += total;
+            if (after < -total / 2) after += total;
+            double out = std::max(before, after);
+            double k = out <= 0 ? kerb : (out < kKerbRunOut ? kerb * (1 - out / kKerbRunOut) : 0);
+            if (k <= 0.5) continue;
+            double& side = arc_sweep[a] > 0 ? r.kerb_left : r.kerb_right;
+            side = std::max(side, k);
+        }
+    }
+    return !route.empty();
+}
+
+bool build_fields(const Course& course, CourseFields& fields, std::string& error) {
+    std::vector<RouteSample> route;
+    if (!build_route(course, route, error)) return false;
+    const int32_t w = course.width, h = course.height;
+    const size_t cells = static_cast<size_t>(w) * h;
+    fields = CourseFields{};
+    fields.width = w;
+    fields.height = h;
+    fields.edge.assign(cells, static_cast<float>(kFar));
+    fields.kerb.assign(cells, 0.0f);
+    fields.along.assign(cells, 0.0f);
+    fields.water.assign(cells, static_cast<float>(kFar));
+    fields.cells.assign(cells, 'g');
+    const double length = route.back().s + len(V{route.front().x - route.back().x, route.front().y - route.back().y});
+    fields.length = length;
+
+    // road: the smallest distance past the half width over all centre-line segments
+    for (size_t i = 0; i < route.size(); ++i) {
+        const RouteSample& a = route[i];
+        const RouteSample& b = route[(i + 1) % route.size()];
+        double reach = std::max(a.half_width, b.half_width) + kFieldReach;
+        double sb = i + 1 < route.size() ? b.s : length;
+        stamp_segment(w, h, {a.x, a.y}, {b.x, b.y}, reach, [&](size_t idx, double t, double d, bool right) {
+            double hw = a.half_width + (b.half_width - a.half_width) * t;
+            double e = d - hw;
+            if (e >= fields.edge[idx]) return;
+            fields.edge[idx] = static_cast<float>(e);
+            fields.along[idx] = static_cast<float>(a.s + (sb - a.s) * t);
+            double ka = right ? a.kerb_right : a.kerb_left, kb = right ? b.kerb_right : b.kerb_left;
+            fields.kerb[idx] = static_cast<float>(ka + (kb - ka) * t);
+        });
+    }
+    // water
+    for (const CourseRiver& river : course.rivers) {
+        std::vector<V> p = smooth_curve(river.xy, 3);
+        for (size_t i = 0; i + 1 < p.size(); ++i)
+            stamp_segment(w, h, p[i], p[i + 1], river.width / 2 + kFieldReach, [&](size_t idx, double, double d, bool) {
+                float e = static_cast<float>(d - river.width / 2);
+                if (e < fields.water[idx]) fields.water[idx] = e;
+            });
+    }
+    for (const CoursePool& pool : course.pools) {
+        int c0 = std::max(0, static_cast<int>(pool.x - pool.rx - kFieldReach));
+        int c1 = std::min(w - 1, static_cast<int>(pool.x + pool.rx + kFieldReach));
+        int r0 = std::max(0, static_cast<int>(pool.y - pool.ry - kFieldReach));
+        int r1 = std::min(h - 1, static_cast<int>(pool.y + pool.ry + kFieldReach));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                double dx = (c + 0.5 - pool.x) / pool.rx, dy = (r + 0.5 - pool.y) / pool.ry;
+                float e = static_cast<float>((std::sqrt(dx * dx + dy * dy) - 1) * std::min(pool.rx, pool.ry));
+                size_t idx = static_cast<size_t>(r) * w + c;
+                if (e < fields.water[idx]) fields.water[idx] = e;
+            }
+    }
+
+    // the grid: road wins over water (bridges); kerbs never stand in water
+    for (size_t i = 0; i < cells; ++i) {
+        float e = fields.edge[i];
+        if (e <= 0)
+            fields.cells[i] = '.';
+        else if (e <= fields.kerb[i] && fields.water[i] > 0)
+            fields.cells[i] = (static_cast<int64_t>(std::floor(fields.along[i] / kStripe)) % 2) ? 'w' : 'r';
+    }
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c)
+            if ((r < 3 || c < 3 || r >= h - 3 || c >= w - 3) && fields.cells[static_cast<size_t>(r) * w + c] != 'g')
+                return fail(error, "road reaches the grid's rim at " + std::to_string(c) + "," + std::to_string(r));
+
+    // parts of the route that come close in space but are far apart along the
+    // lap need a wall between them, except at a declared crossing
+    for (size_t i = 0; i < route.size(); i += 2)
+        for (size_t j = i + 2; j < route.size(); j += 2) {
+            const RouteSample &a = route[i], &b = route[j];
+            double d = len(V{a.x - b.x, a.y - b.y});
+            double need = a.half_width + b.half_width + std::max(a.kerb_left, a.kerb_right) +
+                          std::max(b.kerb_left, b.kerb_right) + kMinWall;
+            if (d >= need || loop_gap(a.s, b.s, length) < 2 * d + 40) continue;
+            bool crossing = false;
+            for (const CourseCrossing& x : course.crossings)
+                crossing |= len(V{a.x - x.x, a.y - x.y}) < x.r && len(V{b.x - x.x, b.y - x.y}) < x.r;
+            if (crossing) continue;
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "route at %.0f,%.0f comes within %.0f cells of itself at %.0f,%.0f", a.x,
+                          a.y, d, b.x, b.y);
+            return fail(error, buf);
+        }
+
+    // goal line across the first straight, the start marker ahead of it
+    const RouteSample& g = route.front();
+    if (std::fabs(g.tx) > 1e-9 && std::fabs(g.ty) > 1e-9) return fail(error, "the goal straight is not along an axis");
+    fields.goal_vertical = std::fabs(g.tx) > 0.5;
+    const int gc = static_cast<int>(std::floor(g.x)), gr = static_cast<int>(std::floor(g.y));
+    auto cell = [&](int c, int r) -> uint8_t& { return fields.cells[static_cast<size_t>(r) * w + c]; };
+    if (gc < 0 || gr < 0 || gc >= w || gr >= h || cell(gc, gr) != '.') return fail(error, "the goal is not on road");
+    const int dc = fields.goal_vertical ? 0 : 1, dr = fields.goal_vertical ? 1 : 0;
+    int lo = 0, hi = 0;
+    while (cell(gc - dc * (lo + 1), gr - dr * (lo + 1)) == '.') ++lo;
+    while (cell(gc + dc * (hi + 1), gr + dr * (hi + 1)) == '.') ++hi;
+    for (int k = -lo; k <= hi; ++k) cell(gc + dc * k, gr + dr * k) = '!';
+    if (cell(gc - dc * (lo + 1), gr - dr * (lo + 1)) != 'g' || cell(gc + dc * (hi + 1), gr + dr * (hi + 1)) != 'g')
+        return fail(error, "the goal line ends on a kerb");
+    fields.goal_col = gc - dc * lo;
+    fields.goal_row = gr - dr * lo;
+    fields.goal_len = lo + hi + 1;
+    fields.start_col = static_cast<int>(std::floor(g.x + g.tx * kStartAhead));
+    fields.start_row = static_cast<int>(std::floor(g.y + g.ty * kStartAhead));
+    fields.start_dx = g.tx;
+    fields.start_dy = g.ty;
+    if (cell(fields.start_col, fields.start_row) != '.') return fail(error, "the start is not on road");
+    cell(fields.start_col, fields.start_row) = '*';
+    return true;
+}
+
+std::string track_text(const CourseFields& fields) {
+    std::string out = std::to_string(fields.width) + " " + std::to_string(fields.height) + "\n";
+    out.reserve(out.size() + fields.cells.size() + fields.height);
+    for (int32_t r = 0; r < fields.height; ++r) {
+        out.append(reinterpret_cast<const char*>(fields.cells.data()) + static_cast<size_t>(r) * fields.width,
+                   fields.width);
+        out += '\n';
+    }
+    return out;
+}
+
+bool load_course(const std::string& path, Course& course, CourseFields& fields, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(error, "cannot read the file");
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse_course(text.str(), course, error) && build_fields(course, fields, error);
+}

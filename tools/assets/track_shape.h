@@ -1,0 +1,100 @@
+// A shipped track as its designer writes it: a centre line of corners with
+// radii and widths, water and a theme, in a small text format (.course). The
+// asset tool turns it into the cell grid of a .trk file and, from the same
+// per-cell geometry, into the track's picture, so the two always agree.
+//
+// Format, one statement a line, '#' starts a comment:
+//   size W H                  grid size in cells
+//   theme NAME                how the picture is painted
+//   road WIDTH                road width from here on (cells)
+//   kerb WIDTH                kerb band on the outside of corners (0: none)
+//   corner X Y RADIUS [WIDTH] a corner of the centre line, in driving order;
+//                             the road runs straight between corners and
+//                             round an arc of RADIUS at each (0: a sharp point
+//                             is not allowed, use a small radius)
+//   goal I F                  goal line on the straight leaving corner I, at
+//                             fraction F of it; that straight must run along
+//                             a grid axis
+//   river WIDTH X Y X Y ...   a band of water through smoothed points
+//   pool X Y RX RY            an oval of water
+//   crossing X Y R            two parts of the route may meet within R cells
+//                             of this point (a figure eight's crossing)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CoursePoint {
+    double x = 0, y = 0;
+    double radius = 0;
+    double width = 0;
+    double kerb = 0;
+};
+
+struct CourseRiver {
+    double width = 0;
+    std::vector<double> xy;  // x0 y0 x1 y1 ...
+};
+
+struct CoursePool {
+    double x = 0, y = 0, rx = 0, ry = 0;
+};
+
+struct CourseCrossing {
+    double x = 0, y = 0, r = 0;
+};
+
+struct Course {
+    int32_t width = 0, height = 0;
+    std::string theme;
+    std::vector<CoursePoint> corners;
+    int32_t goal_corner = 0;
+    double goal_fraction = 0.5;
+    std::vector<CourseRiver> rivers;
+    std::vector<CoursePool> pools;
+    std::vector<CourseCrossing> crossings;
+};
+
+// One sample of the built centre line, about a cell apart.
+struct RouteSample {
+    double x = 0, y = 0;
+    double tx = 1, ty = 0;  // unit direction of travel
+    double s = 0;           // distance along the lap from the first sample
+    double half_width = 0;
+    double kerb_left = 0, kerb_right = 0;  // kerb band beside the road on each side
+};
+
+// Per-cell geometry, sampled at cell centres. The picture interpolates these
+// fields between centres; a field read at a centre is the grid's own value.
+struct CourseFields {
+    int32_t width = 0, height = 0;
+    double length = 0;           // lap length along the centre line
+    std::vector<float> edge;     // distance to the road's edge, negative on the road
+    std::vector<float> kerb;     // kerb band width beside the nearest road edge
+    std::vector<float> along;    // distance along the lap of the nearest centre-line point
+    std::vector<float> water;    // distance to the water's edge, negative in water
+    std::vector<uint8_t> cells;  // the .trk grid
+    int32_t goal_col = 0, goal_row = 0, goal_len = 0;
+    bool goal_vertical = true;  // the goal line runs down one column
+    int32_t start_col = 0, start_row = 0;
+    double start_dx = 1, start_dy = 0;  // direction of travel at the start
+};
+
+// Reads the text; false with a message naming the line on a mistake.
+bool parse_course(const std::string& text, Course& course, std::string& error);
+
+// The centre line of the lap; false when corners are too close for their radii.
+bool build_route(const Course& course, std::vector<RouteSample>& route, std::string& error);
+
+// Rasterises the course. False when the result would not be a sound track:
+// parts of the route that run side by side with too little wall between them
+// (outside a declared crossing), a goal straight off the grid axes, or road
+// reaching the grid's rim.
+bool build_fields(const Course& course, CourseFields& fields, std::string& error);
+
+// The grid as .trk text.
+std::string track_text(const CourseFields& fields);
+
+// Reads and builds a .course file in one go.
+bool load_course(const std::string& path, Course& course, CourseFields& fields, std::string& error);

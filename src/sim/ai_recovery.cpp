@@ -105,6 +105,8 @@ void rebase(AiRecovery& rec, const Car& car, uint64_t now_ms) {
     rec.anchor_y = car.state.y;
     rec.anchor_ms = now_ms;
     rec.best = rec.mark = rec.run;
+    rec.best_x = car.state.x;
+    rec.best_y = car.state.y;
     rec.mark_ms = now_ms;
 }
 
@@ -129,7 +131,11 @@ void follow_progress(AiRecovery& rec, const Car& car, const Track& track, double
         if (std::fabs(d) <= 1.5 * moved + 3) rec.run += d;
     }
     rec.last_progress = p;
-    rec.best = std::max(rec.best, rec.run);
+    if (rec.run > rec.best) {
+        rec.best = rec.run;
+        rec.best_x = car.state.x;
+        rec.best_y = car.state.y;
+    }
 }
 
 bool trusted_here(AiRecovery& rec, const Car& car, const Track& track) {
@@ -297,20 +303,26 @@ Controls drive_ai_recovering(AiRecovery& rec, const Car& car, const Car& other, 
     const uint64_t in_phase = now_ms - rec.phase_ms;
     switch (rec.phase) {
         case AiRecoveryPhase::driving: {
-            // Progress lost where the map cannot be trusted does not count
-            // against the car once it is back where it can.
-            const bool trusted = trusted_here(rec, car, track);
-            if (trusted && !rec.was_trusted) rebase(rec, car, now_ms);
-            rec.was_trusted = trusted;
             AiRecoveryCause cause = AiRecoveryCause::none;
-            if (now_ms - rec.anchor_ms >= kPinMs)
+            if (now_ms - rec.anchor_ms >= kPinMs) {
                 cause = AiRecoveryCause::pinned;
-            else if (crossed_now)
+            } else if (crossed_now) {
                 cause = AiRecoveryCause::crossed_backwards;
-            else if (rec.best - rec.run >= rec.backwards_cells && trusted)
-                cause = AiRecoveryCause::wrong_way;
-            else if (now_ms - rec.mark_ms >= kNoProgressMs && trusted)
-                cause = AiRecoveryCause::no_progress;
+            } else if (rec.best - rec.run >= rec.backwards_cells) {
+                // Lost progress means driving backwards only where the map
+                // can be trusted, both here and where the best was reached;
+                // otherwise it is forgotten (and so checked rarely).
+                if (trusted_here(rec, car, track) &&
+                    progress_leads_to_goal(track, rec.best_x, rec.best_y, 1.5 * rec.road_width))
+                    cause = AiRecoveryCause::wrong_way;
+                else
+                    rebase(rec, car, now_ms);
+            } else if (now_ms - rec.mark_ms >= kNoProgressMs) {
+                if (trusted_here(rec, car, track))
+                    cause = AiRecoveryCause::no_progress;
+                else
+                    rebase(rec, car, now_ms);
+            }
             if (cause == AiRecoveryCause::none) break;
             take_over(rec, cause, car, track, now_ms);
             return drive_ai_recovering(rec, car, other, track, now_ms);

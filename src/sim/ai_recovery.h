@@ -40,6 +40,7 @@ struct AiRecovery {
     // the sum last went a step further.
     int32_t last_progress = -1;
     double run = 0, best = 0, mark = 0;
+    double best_x = 0, best_y = 0;  // where the best sum was reached
     uint64_t mark_ms = 0;
     double road_width = 6;        // cells; about the widest road of the track
     double backwards_cells = 40;  // progress lost that means "driving the lap backwards" on this track
@@ -47,7 +48,6 @@ struct AiRecovery {
     // Whether lap progress can be trusted where the car is: cached answer.
     int32_t trust_progress = -2;  // progress value it was worked out at; -2 none
     bool trusted = false;
-    bool was_trusted = false;  // at the previous decision
     // The take-over: direction to face, where backing began, attempts in a row.
     double target_dir = 0;
     double back_x = 0, back_y = 0;

@@ -1,6 +1,7 @@
 // Plays computer-driven races without a window and prints what happened:
 //   race_runner [-laps=N] [-max-steps=N] [-frame-ms=N] [-trace=STEPS]
-//               [-texture=PIXELS] [-scale=N] [-no-arcade] [TRACK.trk | oval]...
+//               [-texture=PIXELS] [-scale=N] [-no-arcade] [-no-recovery]
+//               [-flying] [TRACK.trk | oval]...
 // Without a track it races every .trk file in ./tracks and the built-in oval.
 #include "race/race_runner.h"
 
@@ -32,7 +33,7 @@ void print_car(const char* name, const CarRaceResult& c) {
                     c.race_ms / 1000.0);
     else
         std::printf(", not finished");
-    std::printf(", wall hits %d%s\n    laps:", c.wall_hits, c.stuck ? ", STUCK" : "");
+    std::printf(", wall hits %d, take-overs %d%s\n    laps:", c.wall_hits, c.takeovers, c.stuck ? ", STUCK" : "");
     for (uint32_t ms : c.lap_ms) std::printf(" %u.%03u", ms / 1000, ms % 1000);
     std::printf("\n");
 }
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
             setup.world_scale = static_cast<int32_t>(v);
         } else if (std::strcmp(a, "-no-arcade") == 0) {
             setup.arcade = false;
+        } else if (std::strcmp(a, "-no-recovery") == 0) {
+            setup.recovery = false;
+        } else if (std::strcmp(a, "-flying") == 0) {
+            setup.flying_start = true;
         } else if (a[0] == '-') {
             std::fprintf(stderr, "race_runner: unrecognised argument %s\n", a);
             return 2;

@@ -169,10 +169,11 @@ void GameLoop::frame() {
         update_gamepad(blue_pad);
         apply_gamepad(red_pad, red.controls, red.swap_steer_reversing, red.state.drive < 0);
         apply_gamepad(blue_pad, blue.controls, blue.swap_steer_reversing, blue.state.drive < 0);
-        if (red_ai) red.controls = drive_ai(red, blue, track);
-        if (blue_ai) blue.controls = drive_ai(blue, red, track);
+        if (red_ai) red.controls = drive_ai_recovering(red_ai_recovery, red, blue, track, sim_clock_ms);
+        if (blue_ai) blue.controls = drive_ai_recovering(blue_ai_recovery, blue, red, track, sim_clock_ms);
     }
     if (countdown.active) {
+        red_ai_recovery = blue_ai_recovery = AiRecovery{};  // held cars are not stuck
         for (Car* car : {&red, &blue}) {
             clear_controls(*car);
             car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);

@@ -16,6 +16,7 @@
 #include "race/substep.h"
 #include "render/camera.h"
 #include "render/font_set.h"
+#include "sim/ai_recovery.h"
 #include "sim/car.h"
 #include "track/track.h"
 
@@ -108,6 +109,7 @@ struct GameLoop {
     bool arcade;
     bool red_ai;
     bool blue_ai;
+    AiRecovery red_ai_recovery, blue_ai_recovery;  // the computer drivers' memory
     bool ghost_playback = false;
     bool running = true;
     bool menu_started = false;

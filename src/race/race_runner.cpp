@@ -5,12 +5,14 @@
 
 #include "app/clock.h"
 #include "audio/audio_engine.h"
+#include "race/flying_start.h"
 #include "race/physics_step.h"
 #include "race/race_end.h"
 #include "race/race_session.h"
 #include "race/substep.h"
 #include "render/render_settings.h"
 #include "sim/ai_driver.h"
+#include "sim/ai_recovery.h"
 #include "sim/car_physics.h"
 
 namespace {
@@ -100,6 +102,16 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
         c->finish_ms = 0;
         c->lap_start_ms = c->race_start_ms = static_cast<double>(sim_clock_ms);
     }
+    if (setup.flying_start) {
+        place_for_flying_start(red, blue, track);
+        for (Car* c : {&red, &blue}) {
+            c->prev_state = c->state;
+            c->goal_prev_x = c->state.x;
+            c->goal_prev_y = c->state.y;
+            c->goal_prev_valid = 1;
+            c->awaiting_flying_start = 1;
+        }
+    }
 
     RaceSession race;
     race.start_ticks = now_ticks();
@@ -119,6 +131,7 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
         rc.anchor_x = rc.car->state.x;
         rc.anchor_y = rc.car->state.y;
     }
+    AiRecovery recovery[2];  // the computer driver's memory for each car
     int32_t finishers = 0;
     uint32_t accumulator = 0;
 
@@ -137,8 +150,14 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
         // Controls once per frame, as the frame writes them.
         for (RunnerCar& rc : cars) {
             Car& other = rc.car == &red ? blue : red;
-            rc.car->controls = race.race_over ? Controls{} : (*rc.driver)(*rc.car, other, track);
+            AiRecovery& rec = recovery[rc.car == &red ? 0 : 1];
+            const bool recovering = setup.recovery && rc.driver == &ai;
+            rc.car->controls = race.race_over ? Controls{}
+                               : recovering   ? drive_ai_recovering(rec, *rc.car, other, track, sim_clock_ms)
+                                              : (*rc.driver)(*rc.car, other, track);
             if (rc.car->finish_ticks != 0 && rc.car->fade_alpha == 0) rc.car->controls = Controls{};
+            if (rc.car->awaiting_flying_start)
+                rc.car->lap_start_ms = rc.car->race_start_ms = static_cast<double>(sim_clock_ms);
         }
 
         uint32_t a = std::min<uint32_t>(accumulator, 200);
@@ -164,6 +183,7 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
         if (race_over_due(race, red, blue, t2)) end_race(race, t2);
     }
 
+    for (int k = 0; k < 2; ++k) out.car[k].takeovers = recovery[k].takeovers;
     for (RunnerCar& rc : cars) {
         rc.result->laps = rc.car->laps;
         rc.result->finished = rc.car->finish_ticks != 0;

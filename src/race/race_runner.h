@@ -31,6 +31,11 @@ struct RaceSetup {
     double stuck_radius = 4;
     // Called after every physics step (for traces and tools); may be empty.
     std::function<void(uint64_t step, const Car& red, const Car& blue)> on_step;
+    // The computer driver gets going again when stuck (sim/ai_recovery.h);
+    // off, it is drive_ai alone.
+    bool recovery = true;
+    // The cars start behind the line, and their clocks run from it.
+    bool flying_start = false;
 };
 
 struct CarRaceResult {
@@ -41,6 +46,7 @@ struct CarRaceResult {
     double race_ms = 0;            // race time at the finish (simulation clock)
     int32_t place = 0;             // 1 or 2 in finishing order; 0 when not finished
     int32_t wall_hits = 0;         // substeps that ended at a wall
+    int32_t takeovers = 0;         // times the computer driver's recovery took the controls
     bool stuck = false;
 };
 

@@ -10,11 +10,11 @@
 namespace {
 
 // Rounds a world coordinate down to a cell index; false outside 0..n-1 (and for
-// NaN), checked before the conversion so far-away points cannot overflow.
-bool cell_index(double v, int32_t n, int32_t& out) {
-    double f = std::floor(v);
-    if (!(f >= 0.0 && f < static_cast<double>(n))) return false;
-    out = static_cast<int32_t>(f);
+// NaN), checked before the conversion so far-away points cannot overflow. For
+// v >= 0 truncation is rounding down, and v < n exactly when floor(v) < n.
+inline bool cell_index(double v, int32_t n, int32_t& out) {
+    if (!(v >= 0.0 && v < static_cast<double>(n))) return false;
+    out = static_cast<int32_t>(v);
     return true;
 }
 
@@ -23,12 +23,16 @@ bool has_progress_map(const Track& track) {
            track.progress.size() >= static_cast<size_t>(track.width) * static_cast<size_t>(track.height);
 }
 
-// Progress value of the cell under (x, y); -1 outside the grid or without a map.
-int32_t progress_at(const Track& track, double x, double y) {
-    if (!has_progress_map(track)) return -1;
+// Progress value of the cell under (x, y); -1 outside the grid. The caller
+// has checked that the map exists.
+inline int32_t progress_in_map(const Track& track, double x, double y) {
     int32_t c = 0, r = 0;
     if (!cell_index(x, track.width, c) || !cell_index(y, track.height, r)) return -1;
     return track.progress[static_cast<size_t>(r) * track.width + c];
+}
+
+int32_t progress_at(const Track& track, double x, double y) {
+    return has_progress_map(track) ? progress_in_map(track, x, y) : -1;
 }
 
 // The lap is a loop: a difference of progress numbers is taken the short way
@@ -41,16 +45,48 @@ double wrap_progress(double delta, double period, double half) {
     return delta;
 }
 
+// The ray cast along the unit direction (dx, dy). Where the track carries its
+// clearance map, a sample on open ground vouches for the samples that follow
+// within its clearance, so they are stepped over: the first sample in a wall,
+// and so the distance returned, is the same as when every sample is looked at.
+double cast_ray_dir(const Track& track, double x, double y, double dx, double dy, double limit) {
+    const int32_t w = track.width, h = track.height;
+    const size_t cells = static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0);
+    const uint8_t* clear = track.wall_clearance.size() == cells ? track.wall_clearance.data() : nullptr;
+    for (double r = 3; r <= limit; r += 3) {
+        int32_t c = 0, row = 0;
+        if (!cell_index(x + r * dx, w, c) || !cell_index(y + r * dy, h, row)) return r;
+        if (clear) {
+            const uint8_t q = clear[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(c)];
+            if (q == 0) return r;
+            r += 3 * ((q - 1) / 3);
+        } else if (!is_driveable(track, c, row)) {
+            return r;
+        }
+    }
+    return limit;
+}
+
+// The fifteen ray offsets i / 7 (i = -7..7) and their sines and cosines,
+// worked out once with the same calls the decision would make.
+struct RayFan {
+    double delta[15], cos_delta[15], sin_delta[15], cos_half[15];
+    RayFan() {
+        for (int i = -7; i <= 7; ++i) {
+            const double d = i / 7.0;
+            delta[i + 7] = d;
+            cos_delta[i + 7] = std::cos(d);
+            sin_delta[i + 7] = std::sin(d);
+            cos_half[i + 7] = std::cos(d / 2);
+        }
+    }
+};
+const RayFan kFan;
+
 }  // namespace
 
 double cast_ray(const Track& track, double x, double y, double dir, double limit) {
-    double dx = std::cos(dir), dy = std::sin(dir);
-    for (double r = 3; r <= limit; r += 3) {
-        int32_t c = 0, row = 0;
-        if (!cell_index(x + r * dx, track.width, c) || !cell_index(y + r * dy, track.height, row)) return r;
-        if (!is_driveable(track, c, row)) return r;
-    }
-    return limit;
+    return cast_ray_dir(track, x, y, std::cos(dir), std::sin(dir), limit);
 }
 
 AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
@@ -60,32 +96,33 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
     // Look further ahead the faster we go.
     const double look = std::clamp(600 * s + 150, 150.0, 450.0);
 
-    const int32_t m = progress_at(track, x, y);
+    const bool map = has_progress_map(track);
+    const int32_t m = map ? progress_in_map(track, x, y) : -1;
     const double period = static_cast<double>(track.progress_max) + 2;
     const double half = period / 2;
 
     double sum_x = 0, sum_y = 0;
     double near_free = look;  // shortest of the five rays around straight ahead
-    for (int i = -7; i <= 7; ++i) {
-        const double delta = i / 7.0;
-        const double dir = theta + delta;
-        const double v = cast_ray(track, x, y, dir, look);
-        if (i >= -2 && i <= 2) near_free = std::min(near_free, v);
+    for (int k = 0; k < 15; ++k) {
+        const double dir = theta + kFan.delta[k];
+        const double dx = std::cos(dir), dy = std::sin(dir);
+        const double v = cast_ray_dir(track, x, y, dx, dy, look);
+        if (k >= 5 && k <= 9) near_free = std::min(near_free, v);
 
         double w = 1;
         if (m >= 0) {
             // A ray whose probe lands behind us along the lap counts for little,
             // so the driver does not turn round into a long free straight.
             const double probe = std::min(40.0, v);
-            const int32_t p = progress_at(track, x + probe * std::cos(dir), y + probe * std::sin(dir));
+            const int32_t p = progress_in_map(track, x + probe * dx, y + probe * dy);
             if (p >= 0) {
                 const double d = wrap_progress(static_cast<double>(p) - m, period, half);
                 w = 0.95 / (std::exp(-(d + 8) / 3) + 1) + 0.05;
             }
         }
-        const double b = v * v * std::cos(delta / 2) * w;
-        sum_x += b * std::cos(delta);
-        sum_y += b * std::sin(delta);
+        const double b = v * v * kFan.cos_half[k] * w;
+        sum_x += b * kFan.cos_delta[k];
+        sum_y += b * kFan.sin_delta[k];
     }
     double steer = std::atan2(sum_y, sum_x);
 

@@ -1,7 +1,9 @@
 #include "track/road_maps.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "track/surface.h"
@@ -67,4 +69,81 @@ void build_progress(Track& track) {
     }
     for (size_t i = 0; i < n; ++i)
         if (track.cells[i] == '!') track.progress[i] = track.progress_max + 1;
+}
+
+namespace {
+
+// Squared distance transform of one line (Felzenszwalb and Huttenlocher):
+// out[q] = min over p of (q - p)^2 + f[p]. Costs are whole numbers far below
+// 2^53, so the distances come out exact.
+void distance_1d(const std::vector<double>& f, std::vector<double>& out, std::vector<int32_t>& v,
+                 std::vector<double>& z) {
+    const int32_t n = static_cast<int32_t>(f.size());
+    const double inf = std::numeric_limits<double>::infinity();
+    int32_t k = 0;
+    v[0] = 0;
+    z[0] = -inf;
+    z[1] = inf;
+    // s > z[0] = -inf always holds, so the inner loop stops at k = 0.
+    auto meet = [&](int32_t q, int32_t p) {
+        return ((f[q] + double(q) * q) - (f[p] + double(p) * p)) / (2.0 * q - 2.0 * p);
+    };
+    for (int32_t q = 1; q < n; ++q) {
+        double s = meet(q, v[k]);
+        while (s <= z[k]) s = meet(q, v[--k]);
+        ++k;
+        v[k] = q;
+        z[k] = s;
+        z[k + 1] = inf;
+    }
+    k = 0;
+    for (int32_t q = 0; q < n; ++q) {
+        while (z[k + 1] < q) ++k;
+        const double d = q - v[k];
+        out[q] = d * d + f[v[k]];
+    }
+}
+
+}  // namespace
+
+void build_wall_clearance(Track& track) {
+    const int32_t w = track.width, h = track.height;
+    track.wall_clearance.clear();
+    if (w <= 0 || h <= 0) return;
+    // The grid with a ring of walls around it stands for "outside the grid".
+    const int32_t W = w + 2, H = h + 2;
+    const double far = 1e12;  // above any squared distance, still exact
+    std::vector<double> grid(static_cast<size_t>(W) * H, 0.0);
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c)
+            if (is_driveable(track, c, r)) grid[static_cast<size_t>(r + 1) * W + c + 1] = far;
+
+    std::vector<int32_t> v(static_cast<size_t>(std::max(W, H)));
+    std::vector<double> z(v.size() + 1), f, out;
+    f.resize(H);
+    out.resize(H);
+    for (int32_t c = 0; c < W; ++c) {
+        for (int32_t r = 0; r < H; ++r) f[r] = grid[static_cast<size_t>(r) * W + c];
+        distance_1d(f, out, v, z);
+        for (int32_t r = 0; r < H; ++r) grid[static_cast<size_t>(r) * W + c] = out[r];
+    }
+    f.resize(W);
+    out.resize(W);
+    for (int32_t r = 0; r < H; ++r) {
+        for (int32_t c = 0; c < W; ++c) f[c] = grid[static_cast<size_t>(r) * W + c];
+        distance_1d(f, out, v, z);
+        for (int32_t c = 0; c < W; ++c) grid[static_cast<size_t>(r) * W + c] = out[c];
+    }
+
+    // d is the distance between the centres of the cell and of the nearest
+    // wall cell; two points of the two cells lie at least d - sqrt(2) apart.
+    // Taking off 1.5 keeps a margin for the rounding of ray sample positions.
+    track.wall_clearance.assign(static_cast<size_t>(w) * h, 0);
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c) {
+            if (!is_driveable(track, c, r)) continue;
+            const double d = std::sqrt(grid[static_cast<size_t>(r + 1) * W + c + 1]) - 1.5;
+            track.wall_clearance[static_cast<size_t>(r) * w + c] =
+                static_cast<uint8_t>(1 + (d <= 0 ? 0 : std::min(254.0, std::floor(d))));
+        }
 }

@@ -9,3 +9,9 @@ void build_road_distance(Track& track);
 // never entering the goal line, so the lap is counted the long way round.
 // Needs road_distance.
 void build_progress(Track& track);
+// For every cell: 0 when it is not driveable; otherwise 1 + q, with q the
+// largest whole number of cells (at most 254) such that every point no
+// further than q from any point of the cell lies in a driveable cell inside
+// the grid. The computer driver's ray casts skip over open ground with it.
+// Needs road_distance.
+void build_wall_clearance(Track& track);

@@ -11,6 +11,9 @@ struct Track {
     std::vector<uint8_t> cells;          // row-major, cell (c, r) at r * width + c
     std::vector<uint8_t> road_distance;  // distance class to the nearest road cell, 0..5
     std::vector<int32_t> progress;       // lap-progress number, -1 where unreached
+    // 0 on walls, else 1 + whole cells of open ground around the cell (see
+    // build_wall_clearance); empty when not built, and then unused.
+    std::vector<uint8_t> wall_clearance;
     int32_t progress_max = 0;
     int32_t start_col = 0;
     int32_t start_row = 0;

@@ -135,6 +135,7 @@ bool load_track(const std::string& path, Track& track) {
     t.start_angle = start_angle_for(t);
     build_road_distance(t);
     build_progress(t);
+    build_wall_clearance(t);
     track = std::move(t);
     return true;
 }
@@ -176,5 +177,6 @@ Track make_default_track() {
     t.goal_max_row = 26;
     build_road_distance(t);
     build_progress(t);
+    build_wall_clearance(t);
     return t;
 }

@@ -16,10 +16,9 @@ effects_lines() { grep -c '^sound effects: ' "$E2E_TMP/out"; }
 xdotool key k
 wait_for_line '^sound effects: off$' 10 "$E2E_TMP/out" || fail "key presses do not reach the game"
 
-# Nobody touches the keyboard: both computer cars must get round. With
-# frames of a real window (several physics steps per decision) a car that is
-# spun round by the other can end up driving the lap backwards; the race
-# rules then end it 20 s after the winner, which still leads to game over.
+# Nobody touches the keyboard: both computer cars must get round and finish
+# the race; neither may run out of time, even after a bump in a real
+# window's frames.
 wait_for_line '^P[12] finished the race$' 120 "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "nobody finished"; }
 ended() { grep -cE '^P[12] (finished the race|out of time)' "$E2E_TMP/out"; }
 n=0
@@ -28,12 +27,10 @@ until [ "$(ended)" -ge 2 ]; do
     sleep 0.1
     n=$((n + 1))
 done
-grep -q '^P1 lap 1: \|^P2 lap 1: ' "$E2E_TMP/out" || fail "no lap line"
-if grep -q 'out of time' "$E2E_TMP/out"; then
-    echo "ai_race: note: one computer car ran out of time" >&2
-else
-    grep -q '^P1 lap 1: ' "$E2E_TMP/out" && grep -q '^P2 lap 1: ' "$E2E_TMP/out" || fail "a lap line is missing"
-fi
+! grep -q 'out of time' "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "a computer car ran out of time"; }
+grep -q '^P1 finished the race$' "$E2E_TMP/out" && grep -q '^P2 finished the race$' "$E2E_TMP/out" ||
+    fail "a car did not finish"
+grep -q '^P1 lap 1: ' "$E2E_TMP/out" || grep -q '^P2 lap 1: ' "$E2E_TMP/out" || fail "no lap line"
 
 # Game over: K goes unheard. Two unheard presses in a row, so that one lost
 # key press cannot pass for it.

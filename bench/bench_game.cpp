@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "app/clock.h"
 #include "app/game_loop.h"
 #include "audio/audio_engine.h"
+#include "base/clock.h"
 #include "race/physics_step.h"
 #include "render/font_set.h"
 #include "sim/car_physics.h"
@@ -118,7 +118,7 @@ void BM_GameFrame_SimulationOnly(benchmark::State& state) {
         state.SkipWithError("no shipped track");
         return;
     }
-    AudioEngine audio;
+    RaceEvents events;
     RaceSession race;
     Car red, blue;
     red.player = 1;
@@ -127,10 +127,10 @@ void BM_GameFrame_SimulationOnly(benchmark::State& state) {
     ctx.substeps = substeps_per_step();
     ctx.track = &track;
     ctx.race = &race;
-    ctx.audio = &audio;
+    ctx.events = &events;
     ctx.arcade = true;
-    reset_for_race(red, track, -1, 1);
-    reset_for_race(blue, track, +1, 1);
+    reset_for_race(red, track, -1, 1, ctx.world_scale);
+    reset_for_race(blue, track, +1, 1, ctx.world_scale);
     uint32_t acc = 0;
     int frame = 0;
     for (auto _ : state) {
@@ -139,6 +139,7 @@ void BM_GameFrame_SimulationOnly(benchmark::State& state) {
         blue.controls = Controls{1, static_cast<uint8_t>(frame % 90 < 6), 1, 0};
         while (acc >= 10) {
             acc -= 10;
+            events.clear();
             run_physics_step(red, blue, ctx);
             ctx.sim_clock_ms += 10;
         }

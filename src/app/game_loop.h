@@ -11,11 +11,12 @@
 #include "app/frame_pacing.h"
 #include "audio/finish_cues.h"
 #include "input/gamepad.h"
+#include "race/race_frame.h"
 #include "race/race_results.h"
 #include "race/race_session.h"
 #include "race/substep.h"
-#include "render/camera.h"
 #include "render/font_set.h"
+#include "sim/camera.h"
 #include "sim/car.h"
 #include "track/track.h"
 
@@ -41,9 +42,6 @@ struct Countdown {
     bool active = false;
 };
 
-// Physics step length and the most wall-clock time one frame may simulate.
-constexpr uint32_t kStepMs = 10;
-constexpr uint32_t kMaxFrameSimMs = 200;
 constexpr uint32_t kFadeInMs = 600;
 constexpr float kDefaultMusicVolume = 0.3f;
 
@@ -56,7 +54,11 @@ struct GameLoop {
     GameLoop& operator=(const GameLoop&) = delete;
 
     void run();
+    // One frame: update (events, timing, controls, the race's fixed steps,
+    // cameras, fades, race end, sound inputs), then draw and present.
     void frame();
+    void update();
+    void draw();
 
     // Game flow.
     void initial_setup();
@@ -144,6 +146,14 @@ struct GameLoop {
 
     // The keyboard state the frame reads; null means SDL's. Tests hold keys here.
     const uint8_t* keyboard_override = nullptr;
+    // What update hands to draw: the interpolated poses and the frame's times.
+    struct DrawnFrame {
+        CarPose red_pose, blue_pose;
+        double alpha = 0;
+        uint32_t t = 0, t2 = 0;  // wall clock after the events, and after the steps
+    } drawn;
+    // The events of the physics step being carried out (reused, never shrunk).
+    RaceEvents step_events;
     // Steps run by the last frame and its interpolation fraction (tests, benchmarks).
     int last_frame_steps = 0;
     double last_alpha = 0;

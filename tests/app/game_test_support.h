@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/game_loop.h"
 #include "audio/audio_engine.h"
+#include "base/clock.h"
 #include "render/font_set.h"
 #include "test_env.h"
 

@@ -61,8 +61,11 @@ bool open_session(Session& s, const char* driver, bool accelerated) {
     SDL_GetRendererOutputSize(s.renderer, &w, &h);
     open_font_set(s.fonts, phys_scale_for_height(h));
     set_tick_source(bench_now);
-    s.game = std::make_unique<GameLoop>(s.window, s.renderer, s.audio, s.fonts, true, false, false, false, false, false,
-                                        1, 0, false);
+    LaunchOptions launch;
+    launch.fast = true;
+    launch.start_slot = 1;
+    launch.windowed = true;
+    s.game = std::make_unique<GameLoop>(s.window, s.renderer, s.audio, s.fonts, launch);
     s.game->keyboard_override = s.held;
     s.game->vsync = false;
     SDL_RenderSetVSync(s.renderer, 0);

@@ -223,12 +223,12 @@ void GameLoop::initial_setup() {
     open_gamepads(input_conf_path(data_dir()), red_pad, blue_pad);
 
     int mode = 0, laps = 3, slot = 0;
-    if (opt_menu || opt_help_screen) {
+    if (options.menu || options.help_screen) {
         if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &menu_started, &red.name,
-                      &blue.name, opt_help_screen, now_ticks))
+                      &blue.name, options.help_screen, now_ticks))
             running = false;
         apply_menu_choice(mode, laps, slot);
-    } else if (opt_fast || opt_arcade) {
+    } else if (options.fast || options.arcade_flag || options.ai || options.ai2) {
         if (start_laps >= 1) {
             race_state.flying_start = 0;
             race_state.no_countdown = 0;

@@ -53,23 +53,19 @@ double smooth_fps(double fps, uint32_t elapsed_ms) {
     return fps <= 0 ? r : 0.9 * fps + 0.1 * r;
 }
 
-GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& audio_, FontSet& fonts_, bool fast,
-                   bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen, int32_t start_slot_,
-                   int32_t start_laps_, bool fullscreen_)
+GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& audio_, FontSet& fonts_,
+                   const LaunchOptions& options_)
     : window(window_),
       renderer(renderer_),
       audio(audio_),
       fonts(fonts_),
-      arcade(arcade_flag || ai || ai2),
-      red_ai(ai || ai2),
-      blue_ai(ai2),
-      opt_fast(fast),
-      opt_arcade(arcade_flag || ai || ai2),
-      opt_menu(menu),
-      opt_help_screen(help_screen),
-      start_slot(start_slot_),
-      start_laps(start_laps_),
-      fullscreen(fullscreen_),
+      arcade(options_.arcade_flag || options_.ai || options_.ai2),
+      red_ai(options_.ai || options_.ai2),
+      blue_ai(options_.ai2),
+      options(options_),
+      start_slot(options_.start_slot),
+      start_laps(options_.start_laps),
+      fullscreen(!options_.windowed),
       phys_scale(fonts_.scale > 0 ? fonts_.scale : 1.0) {}
 
 GameLoop::~GameLoop() {

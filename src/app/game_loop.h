@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/frame_pacing.h"
+#include "app/launch_options.h"
 #include "audio/finish_cues.h"
 #include "input/gamepad.h"
 #include "race/race_frame.h"
@@ -46,9 +47,10 @@ constexpr uint32_t kFadeInMs = 600;
 constexpr float kDefaultMusicVolume = 0.3f;
 
 struct GameLoop {
-    GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, FontSet& fonts, bool fast,
-             bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen, int32_t start_slot, int32_t start_laps,
-             bool fullscreen);
+    // The window, renderer, audio engine and fonts are lent for the run; the
+    // options are the parsed command line.
+    GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, FontSet& fonts,
+             const LaunchOptions& options);
     ~GameLoop();
     GameLoop(const GameLoop&) = delete;
     GameLoop& operator=(const GameLoop&) = delete;
@@ -113,10 +115,7 @@ struct GameLoop {
     bool ghost_playback = false;
     bool running = true;
     bool menu_started = false;
-    bool opt_fast;
-    bool opt_arcade;
-    bool opt_menu;
-    bool opt_help_screen;
+    const LaunchOptions options;
     int32_t start_slot;
     int32_t start_laps;
     ViewMode view_mode = ViewMode::split;

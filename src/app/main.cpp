@@ -162,8 +162,7 @@ int main(int argc, char** argv) {
     }
 
     {
-        GameLoop game(s.window, s.renderer, s.audio, s.fonts, opt.fast, opt.arcade_flag, opt.ai, opt.ai2, opt.menu,
-                      opt.help_screen, opt.start_slot, opt.start_laps, !opt.windowed);
+        GameLoop game(s.window, s.renderer, s.audio, s.fonts, opt);
         game.run();
     }
     SDL_SetRelativeMouseMode(SDL_FALSE);

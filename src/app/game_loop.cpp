@@ -205,14 +205,9 @@ void GameLoop::update() {
         Car& car = p == 0 ? red : blue;
         double c = 1;
         if (car.finish_ticks != 0) {
-            uint32_t d = t2 - car.finish_ticks;
-            if (d <= kCarFadeMs - 1) {
-                c = 1 - d / 1000.0;
-                car.fade_alpha = static_cast<uint8_t>(std::lround(255 * c));
-            } else {
-                c = 0;
-                car.fade_alpha = 0;
-            }
+            const uint32_t d = t2 - car.finish_ticks;
+            car.fade_alpha = car_fade_alpha(d);
+            c = d <= kCarFadeMs - 1 ? 1 - d / 1000.0 : 0;  // the engine fades with the car
         }
         bool hidden = (view_mode == ViewMode::p1_solo && p == 1) || (view_mode == ViewMode::p2_solo && p == 0);
         audio.car_in[p].volume = hidden ? 0.0f : static_cast<float>(c);

@@ -148,8 +148,7 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
         const uint32_t t2 = now_ticks();
         for (RunnerCar& rc : cars) {
             if (rc.car->finish_ticks == 0) continue;
-            uint32_t d = t2 - rc.car->finish_ticks;
-            rc.car->fade_alpha = d <= 999 ? static_cast<uint8_t>(std::lround(255.0 * (1 - d / 1000.0))) : 0;
+            rc.car->fade_alpha = car_fade_alpha(t2 - rc.car->finish_ticks);
         }
         if (race_over_due(race, red, blue, t2)) end_race(race, t2);
     }

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "app/clock.h"
 #include "app/game_loop.h"
 #include "audio/audio_engine.h"
+#include "base/clock.h"
 #include "race/physics_step.h"
 #include "render/font_set.h"
 #include "sim/car_physics.h"
@@ -61,8 +61,11 @@ bool open_session(Session& s, const char* driver, bool accelerated) {
     SDL_GetRendererOutputSize(s.renderer, &w, &h);
     open_font_set(s.fonts, phys_scale_for_height(h));
     set_tick_source(bench_now);
-    s.game = std::make_unique<GameLoop>(s.window, s.renderer, s.audio, s.fonts, true, false, false, false, false, false,
-                                        1, 0, false);
+    LaunchOptions launch;
+    launch.fast = true;
+    launch.start_slot = 1;
+    launch.windowed = true;
+    s.game = std::make_unique<GameLoop>(s.window, s.renderer, s.audio, s.fonts, launch);
     s.game->keyboard_override = s.held;
     s.game->vsync = false;
     SDL_RenderSetVSync(s.renderer, 0);
@@ -118,7 +121,7 @@ void BM_GameFrame_SimulationOnly(benchmark::State& state) {
         state.SkipWithError("no shipped track");
         return;
     }
-    AudioEngine audio;
+    RaceEvents events;
     RaceSession race;
     Car red, blue;
     red.player = 1;
@@ -127,10 +130,10 @@ void BM_GameFrame_SimulationOnly(benchmark::State& state) {
     ctx.substeps = substeps_per_step();
     ctx.track = &track;
     ctx.race = &race;
-    ctx.audio = &audio;
+    ctx.events = &events;
     ctx.arcade = true;
-    reset_for_race(red, track, -1, 1);
-    reset_for_race(blue, track, +1, 1);
+    reset_for_race(red, track, -1, 1, ctx.world_scale);
+    reset_for_race(blue, track, +1, 1, ctx.world_scale);
     uint32_t acc = 0;
     int frame = 0;
     for (auto _ : state) {
@@ -139,6 +142,7 @@ void BM_GameFrame_SimulationOnly(benchmark::State& state) {
         blue.controls = Controls{1, static_cast<uint8_t>(frame % 90 < 6), 1, 0};
         while (acc >= 10) {
             acc -= 10;
+            events.clear();
             run_physics_step(red, blue, ctx);
             ctx.sim_clock_ms += 10;
         }

@@ -16,7 +16,7 @@
 #include <deque>
 #include <string>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "frame_cost.h"
 #include "render/font_set.h"
 #include "render/ghost_sprite.h"

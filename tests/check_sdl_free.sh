@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The simulation, track and race rules must stay callable without a window or
-# device. Only the file that asks SDL for the per-user folder may include it.
+# The simulation, track and race rules and the base below them must stay
+# callable without a window or device: none of them includes SDL (the program
+# shell hands them the clock and the per-user folder at start-up).
 cd "$(dirname "$0")/.." || exit 2
-allowed='src/race/data_path.cpp'
-hits=$(grep -rlE '#\s*include\s*[<"]SDL' src/track src/sim src/race 2>/dev/null | grep -vxF "$allowed")
+hits=$(grep -rlE '#\s*include\s*[<"]SDL' src/base src/track src/sim src/race 2>/dev/null)
 if [ -n "$hits" ]; then
   echo "SDL included where it must not be:" >&2
   echo "$hits" >&2

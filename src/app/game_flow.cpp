@@ -8,16 +8,16 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/clock.h"
 #include "app/game_loop.h"
-#include "base/install_paths.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
 #include "audio/music.h"
+#include "base/atomic_file.h"
+#include "base/clock.h"
+#include "base/install_paths.h"
 #include "frontend/intro.h"
 #include "frontend/menu.h"
 #include "input/gamepad.h"
-#include "race/atomic_file.h"
 #include "race/data_path.h"
 #include "race/flying_start.h"
 #include "race/ghosts.h"
@@ -89,8 +89,8 @@ bool GameLoop::load_track_into_game(const std::string& path) {
 
 void GameLoop::reset_cars() {
     uint32_t now = now_ticks();
-    reset_for_race(red, track, -1, now);
-    reset_for_race(blue, track, +1, now);
+    reset_for_race(red, track, -1, now, world_scale);
+    reset_for_race(blue, track, +1, now, world_scale);
     for (Car* car : {&red, &blue}) {
         car->finish_ms = 0;
         car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
@@ -223,12 +223,12 @@ void GameLoop::initial_setup() {
     open_gamepads(input_conf_path(data_dir()), red_pad, blue_pad);
 
     int mode = 0, laps = 3, slot = 0;
-    if (opt_menu || opt_help_screen) {
+    if (options.menu || options.help_screen) {
         if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &menu_started, &red.name,
-                      &blue.name, opt_help_screen, now_ticks))
+                      &blue.name, options.help_screen, now_ticks))
             running = false;
         apply_menu_choice(mode, laps, slot);
-    } else if (opt_fast || opt_arcade) {
+    } else if (options.fast || options.arcade_flag || options.ai || options.ai2) {
         if (start_laps >= 1) {
             race_state.flying_start = 0;
             race_state.no_countdown = 0;

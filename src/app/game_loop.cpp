@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/clock.h"
 #include "audio/audio_engine.h"
 #include "audio/music.h"
+#include "audio/race_sounds.h"
+#include "base/clock.h"
 #include "input/gamepad.h"
 #include "race/ghosts.h"
 #include "race/lap_clock.h"
-#include "race/physics_step.h"
 #include "race/race_end.h"
+#include "race/race_frame.h"
 #include "race/substep.h"
 #include "render/countdown_overlay.h"
 #include "render/hud.h"
@@ -19,7 +20,6 @@
 #include "render/results_table.h"
 #include "render/view.h"
 #include "render/world.h"
-#include "sim/ai_driver.h"
 #include "sim/angles.h"
 #include "sim/keyboard_controls.h"
 
@@ -45,10 +45,6 @@ CarPose interpolated_pose(const Car& car, double alpha) {
     return pose;
 }
 
-void clear_controls(Car& car) {
-    car.controls = Controls{};
-}
-
 }  // namespace
 
 double smooth_fps(double fps, uint32_t elapsed_ms) {
@@ -57,23 +53,19 @@ double smooth_fps(double fps, uint32_t elapsed_ms) {
     return fps <= 0 ? r : 0.9 * fps + 0.1 * r;
 }
 
-GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& audio_, FontSet& fonts_, bool fast,
-                   bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen, int32_t start_slot_,
-                   int32_t start_laps_, bool fullscreen_)
+GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& audio_, FontSet& fonts_,
+                   const LaunchOptions& options_)
     : window(window_),
       renderer(renderer_),
       audio(audio_),
       fonts(fonts_),
-      arcade(arcade_flag || ai || ai2),
-      red_ai(ai || ai2),
-      blue_ai(ai2),
-      opt_fast(fast),
-      opt_arcade(arcade_flag || ai || ai2),
-      opt_menu(menu),
-      opt_help_screen(help_screen),
-      start_slot(start_slot_),
-      start_laps(start_laps_),
-      fullscreen(fullscreen_),
+      arcade(options_.arcade_flag || options_.ai || options_.ai2),
+      red_ai(options_.ai || options_.ai2),
+      blue_ai(options_.ai2),
+      options(options_),
+      start_slot(options_.start_slot),
+      start_laps(options_.start_laps),
+      fullscreen(!options_.windowed),
       phys_scale(fonts_.scale > 0 ? fonts_.scale : 1.0) {}
 
 GameLoop::~GameLoop() {
@@ -103,14 +95,20 @@ SubstepContext GameLoop::substep_context() {
     ctx.arcade = arcade;
     ctx.track_slot = track_slot;
     ctx.track_path = track_path;
+    ctx.wall_ticks = now_ticks();
+    ctx.world_scale = world_scale;
     ctx.track = &track;
     ctx.race = &race_state;
-    ctx.audio = &audio;
-    ctx.finish_cues = &finish_cues;
+    ctx.events = &step_events;
     return ctx;
 }
 
 void GameLoop::frame() {
+    update();
+    draw();
+}
+
+void GameLoop::update() {
     // 1. Timing; unsigned arithmetic survives the wrap of the tick counter.
     uint32_t now0 = now_ticks();
     uint32_t elapsed = now0 - last_frame_ticks;
@@ -119,7 +117,7 @@ void GameLoop::frame() {
     fps = smooth_fps(fps, elapsed);
 
     poll_events();
-    uint32_t t = now_ticks();
+    const uint32_t t = now_ticks();
 
     // Countdown: slow frames may owe several beeps; each overwrites the last request.
     if (countdown.active) {
@@ -157,77 +155,61 @@ void GameLoop::frame() {
     outcome.out_of_time[0] |= red_racing && red.finish_ticks != 0;
     outcome.out_of_time[1] |= blue_racing && blue.finish_ticks != 0;
 
-    // Controls: keyboard, then gamepads, then the computer drivers.
+    // Controls (keyboard, then gamepads, then the computer drivers) and the
+    // fixed steps with their events.
     const uint8_t* held = keyboard_override ? keyboard_override : SDL_GetKeyboardState(nullptr);
-    if (race_state.race_over) {
-        clear_controls(red);
-        clear_controls(blue);
-    } else {
-        map_keyboard(red, held, keys_pressed, kRedKeys);
-        map_keyboard(blue, held, keys_pressed, kBlueKeys);
+    FrameDrivers drivers;
+    drivers.players = [&](Car& r, Car& b) {
+        map_keyboard(r, held, keys_pressed, kRedKeys);
+        map_keyboard(b, held, keys_pressed, kBlueKeys);
         update_gamepad(red_pad);
         update_gamepad(blue_pad);
-        apply_gamepad(red_pad, red.controls, red.swap_steer_reversing, red.state.drive < 0);
-        apply_gamepad(blue_pad, blue.controls, blue.swap_steer_reversing, blue.state.drive < 0);
-        if (red_ai) red.controls = drive_ai_recovering(red_ai_recovery, red, blue, track, sim_clock_ms);
-        if (blue_ai) blue.controls = drive_ai_recovering(blue_ai_recovery, blue, red, track, sim_clock_ms);
-    }
-    if (countdown.active) {
-        red_ai_recovery = blue_ai_recovery = AiRecovery{};  // held cars are not stuck
-        for (Car* car : {&red, &blue}) {
-            clear_controls(*car);
-            car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
-        }
-    }
-    for (Car* car : {&red, &blue}) {
-        if (car->awaiting_flying_start) car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
-        if (car->finish_ticks != 0 && car->fade_alpha == 0) clear_controls(*car);
-    }
-
-    // Fixed steps: at most 200 ms of wall-clock time per frame, the rest is dropped.
-    SubstepContext ctx = substep_context();
-    uint32_t a = step_accumulator_ms > kMaxFrameSimMs ? kMaxFrameSimMs : step_accumulator_ms;
-    int steps = 0;
-    while (a >= kStepMs) {
-        a -= kStepMs;
-        step_accumulator_ms = a;
-        ctx.sim_clock_ms = sim_clock_ms;
-        run_physics_step(red, blue, ctx);
+        apply_gamepad(red_pad, r.controls, r.swap_steer_reversing, r.state.drive < 0);
+        apply_gamepad(blue_pad, b.controls, b.swap_steer_reversing, b.state.drive < 0);
+    };
+    drivers.red_ai = red_ai;
+    drivers.blue_ai = blue_ai;
+    drivers.red_recovery = &red_ai_recovery;
+    drivers.blue_recovery = &blue_ai_recovery;
+    FrameHooks hooks;
+    hooks.sound = [this](const RaceEvent& e) { play_race_sound(audio, &finish_cues, e); };
+    hooks.after_step = [&] {
         if (red.finish_ticks == 0) red.camera.record_trail(red.state, t);
         if (blue.finish_ticks == 0) blue.camera.record_trail(blue.state, t);
-        sim_clock_ms += kStepMs;
-        ++steps;
-    }
-    last_frame_steps = steps;
+    };
+    SubstepContext ctx = substep_context();
+    ctx.wall_ticks = t;
+    RaceClock clock{sim_clock_ms, step_accumulator_ms};
+    last_frame_steps = advance_race_frame(red, blue, ctx, clock, drivers, hooks);
+    sim_clock_ms = clock.sim_clock_ms;
+    step_accumulator_ms = clock.step_accumulator_ms;
 
     uint32_t t2 = now_ticks();
     double alpha = step_accumulator_ms / static_cast<double>(kStepMs);
     if (alpha > 1) alpha = 1;
     last_alpha = alpha;
 
-    CarPose red_pose = interpolated_pose(red, alpha);
-    CarPose blue_pose = interpolated_pose(blue, alpha);
+    drawn.red_pose = interpolated_pose(red, alpha);
+    drawn.blue_pose = interpolated_pose(blue, alpha);
+    drawn.alpha = alpha;
+    drawn.t = t;
+    drawn.t2 = t2;
 
     double k = pixels_per_cell();
     double dt = elapsed * 0.001;
     for (Car* car : {&red, &blue}) {
         const ViewRect& vp = car->camera.viewport;
         double vw = k > 0 ? vp.w / k : 0, vh = k > 0 ? vp.h / k : 0;
-        car->camera.follow(car == &red ? red_pose : blue_pose, track, dt, vw, vh);
+        car->camera.follow(car == &red ? drawn.red_pose : drawn.blue_pose, track, dt, vw, vh);
     }
 
     for (int p = 0; p < 2; ++p) {
         Car& car = p == 0 ? red : blue;
         double c = 1;
         if (car.finish_ticks != 0) {
-            uint32_t d = t2 - car.finish_ticks;
-            if (d <= kCarFadeMs - 1) {
-                c = 1 - d / 1000.0;
-                car.fade_alpha = static_cast<uint8_t>(std::lround(255 * c));
-            } else {
-                c = 0;
-                car.fade_alpha = 0;
-            }
+            const uint32_t d = t2 - car.finish_ticks;
+            car.fade_alpha = car_fade_alpha(d);
+            c = d <= kCarFadeMs - 1 ? 1 - d / 1000.0 : 0;  // the engine fades with the car
         }
         bool hidden = (view_mode == ViewMode::p1_solo && p == 1) || (view_mode == ViewMode::p2_solo && p == 0);
         audio.car_in[p].volume = hidden ? 0.0f : static_cast<float>(c);
@@ -249,6 +231,13 @@ void GameLoop::frame() {
         in.accelerating = car.controls.accelerate;
         in.rumble = car.rumble;
     }
+}
+
+void GameLoop::draw() {
+    const uint32_t t = drawn.t, t2 = drawn.t2;
+    const double alpha = drawn.alpha;
+    const CarPose& red_pose = drawn.red_pose;
+    const CarPose& blue_pose = drawn.blue_pose;
 
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);

@@ -9,14 +9,16 @@
 #include <string>
 
 #include "app/frame_pacing.h"
+#include "app/launch_options.h"
 #include "audio/finish_cues.h"
 #include "input/gamepad.h"
+#include "race/race_frame.h"
 #include "race/race_results.h"
 #include "race/race_session.h"
 #include "race/substep.h"
-#include "render/camera.h"
 #include "render/font_set.h"
 #include "sim/ai_recovery.h"
+#include "sim/camera.h"
 #include "sim/car.h"
 #include "track/track.h"
 
@@ -42,22 +44,24 @@ struct Countdown {
     bool active = false;
 };
 
-// Physics step length and the most wall-clock time one frame may simulate.
-constexpr uint32_t kStepMs = 10;
-constexpr uint32_t kMaxFrameSimMs = 200;
 constexpr uint32_t kFadeInMs = 600;
 constexpr float kDefaultMusicVolume = 0.3f;
 
 struct GameLoop {
-    GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, FontSet& fonts, bool fast,
-             bool arcade_flag, bool ai, bool ai2, bool menu, bool help_screen, int32_t start_slot, int32_t start_laps,
-             bool fullscreen);
+    // The window, renderer, audio engine and fonts are lent for the run; the
+    // options are the parsed command line.
+    GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, FontSet& fonts,
+             const LaunchOptions& options);
     ~GameLoop();
     GameLoop(const GameLoop&) = delete;
     GameLoop& operator=(const GameLoop&) = delete;
 
     void run();
+    // One frame: update (events, timing, controls, the race's fixed steps,
+    // cameras, fades, race end, sound inputs), then draw and present.
     void frame();
+    void update();
+    void draw();
 
     // Game flow.
     void initial_setup();
@@ -113,10 +117,7 @@ struct GameLoop {
     bool ghost_playback = false;
     bool running = true;
     bool menu_started = false;
-    bool opt_fast;
-    bool opt_arcade;
-    bool opt_menu;
-    bool opt_help_screen;
+    const LaunchOptions options;
     int32_t start_slot;
     int32_t start_laps;
     ViewMode view_mode = ViewMode::split;
@@ -146,6 +147,14 @@ struct GameLoop {
 
     // The keyboard state the frame reads; null means SDL's. Tests hold keys here.
     const uint8_t* keyboard_override = nullptr;
+    // What update hands to draw: the interpolated poses and the frame's times.
+    struct DrawnFrame {
+        CarPose red_pose, blue_pose;
+        double alpha = 0;
+        uint32_t t = 0, t2 = 0;  // wall clock after the events, and after the steps
+    } drawn;
+    // The events of the physics step being carried out (reused, never shrunk).
+    RaceEvents step_events;
     // Steps run by the last frame and its interpolation fraction (tests, benchmarks).
     int last_frame_steps = 0;
     double last_alpha = 0;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "input/keyboard_check.h"
 #include "render/text.h"
 

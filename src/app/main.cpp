@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "app/game_loop.h"
-#include "base/install_paths.h"
 #include "app/keyboard_check_screen.h"
 #include "app/launch_options.h"
+#include "app/sdl_platform.h"
 #include "app/winner_test.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_demo.h"
+#include "base/install_paths.h"
 #include "input/gamepad_test.h"
 #include "render/font_set.h"
 #include "render/ghost_tuner.h"
@@ -62,6 +63,7 @@ void print_display_lines(SDL_Window* window, SDL_Renderer* renderer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    install_sdl_platform();
     LaunchOptions opt;
     const char* program = argv[0];
     switch (parse_launch_options(argc, argv, opt, stderr)) {
@@ -160,8 +162,7 @@ int main(int argc, char** argv) {
     }
 
     {
-        GameLoop game(s.window, s.renderer, s.audio, s.fonts, opt.fast, opt.arcade_flag, opt.ai, opt.ai2, opt.menu,
-                      opt.help_screen, opt.start_slot, opt.start_laps, !opt.windowed);
+        GameLoop game(s.window, s.renderer, s.audio, s.fonts, opt);
         game.run();
     }
     SDL_SetRelativeMouseMode(SDL_FALSE);

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/clock.h"
 #include "app/game_loop.h"
 #include "audio/audio_engine.h"
 #include "audio/music.h"
+#include "base/clock.h"
 #include "race/ghosts.h"
 #include "race/race_end.h"
 #include "render/render_settings.h"

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "app/clock.h"
 #include "audio/audio_engine.h"
 #include "audio/music.h"
+#include "base/clock.h"
 
 bool run_finish_demo(SDL_Renderer* renderer, AudioEngine& engine) {
     load_finish_effects(engine);

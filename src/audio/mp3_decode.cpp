@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "race/regular_file.h"
+#include "base/regular_file.h"
 
 std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
     std::vector<int16_t> out;

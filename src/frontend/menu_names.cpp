@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "race/atomic_file.h"
+#include "base/atomic_file.h"
 #include "race/data_path.h"
 
 const char kDefaultRedName[] = "Tovan";

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/png_size.h"
-#include "race/atomic_file.h"
 
 namespace fs = std::filesystem;
 

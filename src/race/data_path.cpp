@@ -1,16 +1,15 @@
 #include "race/data_path.h"
 
-#include <SDL.h>
+namespace {
+DataDirSource g_source = nullptr;
+}
+
+void set_data_dir_source(DataDirSource source) {
+    g_source = source;
+}
 
 const std::string& data_dir() {
-    static const std::string dir = [] {
-        std::string result;
-        if (char* pref = SDL_GetPrefPath("", "Dustlap")) {
-            result = pref;
-            SDL_free(pref);
-        }
-        return result;
-    }();
+    static const std::string dir = g_source ? g_source() : std::string();
     return dir;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "render/camera.h"
+#include "sim/camera.h"
 #include "sim/car.h"
 
 // Appends the car's state `copies` times (one per substep it stands for).

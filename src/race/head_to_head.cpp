@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "race/atomic_file.h"
+#include "base/atomic_file.h"
 #include "race/data_path.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "race/atomic_file.h"
+#include "base/atomic_file.h"
 #include "race/data_path.h"
 
 namespace {

@@ -22,6 +22,11 @@ void run_physics_step(Car& red, Car& blue, const SubstepContext& ctx, const Subs
             stopped[k] = run_substep(*cars[k], i, ctx);
             if (observer) observer(k, stopped[k]);
         }
-        collide_cars(red, blue, 0, 1, *ctx.track, *ctx.audio);
+        double strength = 0;
+        if (collide_cars(red, blue, *ctx.track, ctx.world_scale, strength) && strength > 0) {
+            RaceEvent& e = ctx.events->emplace_back();
+            e.kind = RaceEventKind::car_contact;
+            e.strength = strength;
+        }
     }
 }

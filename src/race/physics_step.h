@@ -17,5 +17,6 @@ using SubstepObserver = std::function<void(int car_index, bool hit)>;
 // arcade mode the red car runs all its substeps before the blue car; in arcade
 // mode they interleave substep by substep with car contact, which runs for
 // every substep index even once both cars have stopped. ctx.sim_clock_ms is
-// the clock at the start of this step; advancing it is the caller's.
+// the clock at the start of this step; advancing it is the caller's. The
+// step's events are appended to ctx.events.
 void run_physics_step(Car& red, Car& blue, const SubstepContext& ctx, const SubstepObserver& observer = nullptr);

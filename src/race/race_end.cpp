@@ -1,5 +1,6 @@
 #include "race/race_end.h"
 
+#include <cmath>
 #include <cstdio>
 
 void end_race(RaceSession& race, uint32_t now_ticks) {
@@ -28,4 +29,9 @@ bool race_over_due(const RaceSession& race, const Car& red, const Car& blue, uin
     for (const Car* car : {&red, &blue})
         if (car->finish_ticks == 0 || now_ticks - car->finish_ticks <= 999) return false;
     return true;
+}
+
+uint8_t car_fade_alpha(uint32_t ms_since_finish) {
+    if (ms_since_finish > 999) return 0;
+    return static_cast<uint8_t>(std::lround(255 * (1 - ms_since_finish / 1000.0)));
 }

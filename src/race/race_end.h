@@ -18,3 +18,7 @@ int apply_out_of_time(const RaceSession& race, Car& red, Car& blue, uint64_t sim
 // In a race that is not over yet, both cars finished more than 999 ms ago:
 // the frame then calls end_race and fades the finish cues out.
 bool race_over_due(const RaceSession& race, const Car& red, const Car& blue, uint32_t now_ticks);
+
+// A finished car fades out over the second after its finish: its fade_alpha
+// `ms_since_finish` after it (0 from 1000 ms on).
+uint8_t car_fade_alpha(uint32_t ms_since_finish);

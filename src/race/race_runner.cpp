@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/clock.h"
-#include "audio/audio_engine.h"
+#include "base/clock.h"
 #include "race/flying_start.h"
-#include "race/physics_step.h"
 #include "race/race_end.h"
+#include "race/race_frame.h"
 #include "race/race_session.h"
 #include "race/substep.h"
-#include "render/render_settings.h"
 #include "sim/ai_driver.h"
 #include "sim/ai_recovery.h"
 #include "sim/car_physics.h"
+#include "sim/world_scale.h"
 
 namespace {
 
-// run_substep and the race-end rules read the wall clock; during a headless
+// The steps and the race-end rules take the wall clock; during a headless
 // race it is this counter, advanced by one frame length per frame. Starts
 // above 0 because a finish time of 0 reads as "still racing".
 uint32_t g_fake_ticks = 0;
@@ -25,18 +24,8 @@ uint32_t fake_ticks() {
     return g_fake_ticks;
 }
 
-// The world scale the game picks when it loads the track, for a renderer
-// whose textures go up to `max_texture` pixels a side.
-int32_t scale_for_track(const Track& track, int32_t max_texture) {
-    int32_t a = std::max(1, max_texture / std::max(1, track.width));
-    int32_t b = std::max(1, max_texture / std::max(1, track.height));
-    int32_t cap = std::min(track.width, track.height) <= 320 ? 18 : 2;
-    return std::max(1, std::min({a, b, cap}) - 1);
-}
-
 struct RunnerCar {
     Car* car;
-    const RaceDriver* driver;
     CarRaceResult* result;
     double anchor_x = 0, anchor_y = 0;
     uint64_t anchor_step = 0;
@@ -81,22 +70,23 @@ uint64_t default_step_limit(const Track& track, int32_t laps) {
 
 RaceResult run_race(const Track& track, const RaceSetup& setup) {
     RaceResult out;
-    const int32_t saved_scale = world_scale, saved_zoom = zoom_level;
-    world_scale = setup.world_scale > 0 ? setup.world_scale
-                                        : scale_for_track(track, setup.max_texture > 0 ? setup.max_texture : 16384);
-    zoom_level = 0;
+    // The world scale the game picks when it loads the track, for a renderer
+    // whose textures go up to `max_texture` pixels a side.
+    const int32_t max_texture = setup.max_texture > 0 ? setup.max_texture : 16384;
+    const int32_t scale = setup.world_scale > 0
+                              ? setup.world_scale
+                              : world_scale_for_size(max_texture, max_texture, track.width, track.height);
     g_fake_ticks = 1000;
     set_tick_source(fake_ticks);
 
     const uint32_t frame_ms = std::max<uint32_t>(1, setup.frame_ms);
     const uint64_t max_steps = setup.max_steps ? setup.max_steps : default_step_limit(track, setup.laps);
-    const RaceDriver ai = computer_driver();
 
     Car red, blue;
     red.player = 1;
     blue.player = 2;
-    reset_for_race(red, track, -1, now_ticks());
-    reset_for_race(blue, track, +1, now_ticks());
+    reset_for_race(red, track, -1, now_ticks(), scale);
+    reset_for_race(blue, track, +1, now_ticks(), scale);
     uint64_t sim_clock_ms = 0;
     for (Car* c : {&red, &blue}) {
         c->finish_ms = 0;
@@ -116,17 +106,15 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
     RaceSession race;
     race.start_ticks = now_ticks();
     race.laps = std::max(1, setup.laps);
-    AudioEngine audio;  // collects bump and beep requests; no device behind it
 
     SubstepContext ctx;
     ctx.substeps = substeps_per_step();
     ctx.arcade = setup.arcade;
+    ctx.world_scale = scale;
     ctx.track = &track;
     ctx.race = &race;
-    ctx.audio = &audio;
 
-    RunnerCar cars[2] = {{&red, setup.red ? &setup.red : &ai, &out.car[0]},
-                         {&blue, setup.blue ? &setup.blue : &ai, &out.car[1]}};
+    RunnerCar cars[2] = {{&red, &out.car[0]}, {&blue, &out.car[1]}};
     for (RunnerCar& rc : cars) {
         rc.anchor_x = rc.car->state.x;
         rc.anchor_y = rc.car->state.y;
@@ -147,38 +135,37 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
                     rc.result->place = ++finishers;
                 }
 
-        // Controls once per frame, as the frame writes them.
-        for (RunnerCar& rc : cars) {
-            Car& other = rc.car == &red ? blue : red;
-            AiRecovery& rec = recovery[rc.car == &red ? 0 : 1];
-            const bool recovering = setup.recovery && rc.driver == &ai;
-            rc.car->controls = race.race_over ? Controls{}
-                               : recovering   ? drive_ai_recovering(rec, *rc.car, other, track, sim_clock_ms)
-                                              : (*rc.driver)(*rc.car, other, track);
-            if (rc.car->finish_ticks != 0 && rc.car->fade_alpha == 0) rc.car->controls = Controls{};
-            if (rc.car->awaiting_flying_start)
-                rc.car->lap_start_ms = rc.car->race_start_ms = static_cast<double>(sim_clock_ms);
+        // Controls once per frame, as the frame writes them; the computer
+        // drives every car without a driver of the setup's.
+        FrameDrivers drivers;
+        drivers.players = [&](Car& r, Car& b) {
+            if (setup.red) r.controls = setup.red(r, b, track);
+            if (setup.blue) b.controls = setup.blue(b, r, track);
+        };
+        drivers.red_ai = !setup.red;
+        drivers.blue_ai = !setup.blue;
+        if (setup.recovery) {
+            drivers.red_recovery = &recovery[0];
+            drivers.blue_recovery = &recovery[1];
         }
-
-        uint32_t a = std::min<uint32_t>(accumulator, 200);
-        while (a >= 10 && out.steps < max_steps) {
-            a -= 10;
-            accumulator = a;
-            ctx.sim_clock_ms = sim_clock_ms;
-            run_physics_step(red, blue, ctx, [&](int k, bool hit) { after_substep(cars[k], hit, finishers); });
-            sim_clock_ms += 10;
+        FrameHooks hooks;  // a headless race plays no sound
+        hooks.after_substep = [&](int k, bool hit) { after_substep(cars[k], hit, finishers); };
+        hooks.after_step = [&] {
             ++out.steps;
             for (RunnerCar& rc : cars) watch_for_stuck(rc, out.steps, setup);
             if (setup.on_step) setup.on_step(out.steps, red, blue);
-        }
-        accumulator = a;
+        };
+        ctx.wall_ticks = t;
+        RaceClock clock{sim_clock_ms, accumulator};
+        advance_race_frame(red, blue, ctx, clock, drivers, hooks, max_steps - out.steps);
+        sim_clock_ms = clock.sim_clock_ms;
+        accumulator = clock.step_accumulator_ms;
 
         // Fades decide when a finished car's controls go dead; then game over.
         const uint32_t t2 = now_ticks();
         for (RunnerCar& rc : cars) {
             if (rc.car->finish_ticks == 0) continue;
-            uint32_t d = t2 - rc.car->finish_ticks;
-            rc.car->fade_alpha = d <= 999 ? static_cast<uint8_t>(std::lround(255.0 * (1 - d / 1000.0))) : 0;
+            rc.car->fade_alpha = car_fade_alpha(t2 - rc.car->finish_ticks);
         }
         if (race_over_due(race, red, blue, t2)) end_race(race, t2);
     }
@@ -193,7 +180,5 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
     out.both_finished = out.car[0].finished && out.car[1].finished;
 
     set_tick_source(nullptr);
-    world_scale = saved_scale;
-    zoom_level = saved_zoom;
     return out;
 }

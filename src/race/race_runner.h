@@ -60,7 +60,7 @@ struct RaceResult {
 // The step limit used when the setup gives none.
 uint64_t default_step_limit(const Track& track, int32_t laps);
 
-// The program-wide world scale is set for the race (as a track load in the
-// game does) and restored afterwards. Nothing is recorded or written in
-// arcade mode; outside it no car has a name, so no file is written either.
+// The race runs at its own world scale (the program-wide one is left alone).
+// Nothing is recorded or written in arcade mode; outside it no car has a
+// name, so no file is written either.
 RaceResult run_race(const Track& track, const RaceSetup& setup);

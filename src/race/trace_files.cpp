@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "race/atomic_file.h"
+#include "base/atomic_file.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "trace files are little-endian and written as laid out in memory");

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "render/camera.h"
 #include "render/font_set.h"
+#include "sim/camera.h"
 
 struct Car;
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "render/camera.h"
+#include "sim/camera.h"
 
 struct Track;
 struct ViewPlacement;

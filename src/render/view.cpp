@@ -38,15 +38,6 @@ bool step_zoom(int direction, ViewMode mode, int32_t width, int32_t height, FILE
     return true;
 }
 
-int32_t world_scale_for_size(int32_t max_texture_w, int32_t max_texture_h, int32_t width, int32_t height) {
-    if (max_texture_w <= 0) max_texture_w = 4096;
-    if (max_texture_h <= 0) max_texture_h = 4096;
-    const int32_t a = std::max(1, max_texture_w / std::max(1, width));
-    const int32_t b = std::max(1, max_texture_h / std::max(1, height));
-    const int32_t cap = std::min(width, height) <= 320 ? 18 : 2;
-    return std::max(1, std::min({a, b, cap}) - 1);
-}
-
 int32_t world_scale_for_track(SDL_Renderer* renderer, const Track& track) {
     SDL_RendererInfo info;
     int32_t mw = 4096, mh = 4096;

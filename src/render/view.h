@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "render/camera.h"
+#include "sim/camera.h"
+#include "sim/world_scale.h"
 
 struct SDL_Renderer;
 struct Track;
@@ -22,8 +23,8 @@ int32_t min_zoom_level(ViewMode mode, int32_t width, int32_t height);
 // `log`. Returns whether the level changed.
 bool step_zoom(int direction, ViewMode mode, int32_t width, int32_t height, FILE* log = stdout);
 
-// Pixels per cell at zoom 0 for a track, given the largest texture size.
-int32_t world_scale_for_size(int32_t max_texture_w, int32_t max_texture_h, int32_t width, int32_t height);
+// Pixels per cell at zoom 0 for a track on this renderer (world_scale_for_size
+// with the renderer's largest texture).
 int32_t world_scale_for_track(SDL_Renderer* renderer, const Track& track);
 
 // Viewport of player 1 (red) or 2 (blue) in a view mode; 0 x 0 when hidden.

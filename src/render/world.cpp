@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "render/render_settings.h"
 #include "render/text.h"
 #include "render/track_tiles.h"

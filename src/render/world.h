@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "render/camera.h"
+#include "sim/camera.h"
 
 struct Track;
 
@@ -45,3 +45,7 @@ void draw_car(SDL_Renderer* renderer, SDL_Texture* sprite, uint32_t body_color, 
 void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, int shown_h, const Track& track,
                       const Camera& own, const CarPose& own_pose, uint8_t own_alpha, const Camera& other,
                       const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose);
+
+// Destroys the camera's sprite, ghost sprite and track tiles (the Camera
+// cannot, as it knows no SDL); the handles become null.
+void destroy_camera_textures(Camera& camera);

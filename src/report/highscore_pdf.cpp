@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "race/atomic_file.h"
+#include "base/atomic_file.h"
 #include "race/lap_records.h"
 #include "report/pdf_writer.h"
 #include "report/report_picture.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "render/camera.h"
+#include "sim/camera.h"
+#include "track/surface.h"
 
 constexpr double SIM_ACC = 0.0005;
 constexpr double SIM_TURN = 0.01;
@@ -17,7 +18,6 @@ constexpr double SIM_VSCALE = 1.0;
 constexpr double SIM_REV_MAX = 0.4;
 constexpr double SIM_TURN_SK = 0.39;
 constexpr double SIM_SIDE_GRIP = 0.0025;
-constexpr double SIM_RW_RESIST = 0.0012;
 constexpr double SIM_SPEED = 10.0;
 
 // Also a ghost sample and one record of a .trace file: the layout is part of

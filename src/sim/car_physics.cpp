@@ -1,9 +1,8 @@
 #include "sim/car_physics.h"
-#include "sim/angles.h"
 
 #include <cmath>
 
-#include "render/render_settings.h"
+#include "sim/angles.h"
 
 namespace {
 
@@ -104,7 +103,7 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     st.drifting = drifting;
 }
 
-void place_at_start(Car& car, const Track& track, int side) {
+void place_at_start(Car& car, const Track& track, int side, int32_t world_scale) {
     const double theta = track.start_angle;
     const double k = side * 8.0 / world_scale;
     CarState& st = car.state;
@@ -118,8 +117,8 @@ void place_at_start(Car& car, const Track& track, int side) {
     st.wall_flag = 0;
 }
 
-void reset_for_race(Car& car, const Track& track, int side, uint32_t now_ticks) {
-    place_at_start(car, track, side);
+void reset_for_race(Car& car, const Track& track, int side, uint32_t now_ticks, int32_t world_scale) {
+    place_at_start(car, track, side, world_scale);
     car.controls = Controls{};
     car.goal_prev_x = car.state.x;
     car.goal_prev_y = car.state.y;

@@ -16,9 +16,10 @@ Controls effective_controls(Car& car);
 void step_car(Car& car, const Controls& controls, double resistance);
 
 // side: -1 for the red car, +1 for the blue car; the two stand side by side
-// across the driving direction on the start cell.
-void place_at_start(Car& car, const Track& track, int side);
+// across the driving direction on the start cell, 8 pixels at world_scale
+// (sim/world_scale.h) from its centre.
+void place_at_start(Car& car, const Track& track, int side, int32_t world_scale);
 
 // Everything a new race clears. Best lap, ghosts and the name stay; the lap
 // and race clocks are the caller's.
-void reset_for_race(Car& car, const Track& track, int side, uint32_t now_ticks);
+void reset_for_race(Car& car, const Track& track, int side, uint32_t now_ticks, int32_t world_scale);

@@ -1,9 +1,8 @@
 #include "sim/collisions.h"
-#include "sim/angles.h"
 
 #include <cmath>
 
-#include "render/render_settings.h"
+#include "sim/angles.h"
 #include "track/surface.h"
 
 namespace {
@@ -67,16 +66,11 @@ void apply_contact(CarState& x, const CarState& y, Vec v_old, Vec v_new, double 
 
 }  // namespace
 
-void request_bump(AudioEngine& audio, int player, double strength) {
-    if (player < 0 || player > 1) return;
-    request_bump(audio.car_in[player], static_cast<float>(clamp(strength, 0.2, 1.0)));
-}
-
 bool is_off_track(const Car& car, const Track& track) {
     return !driveable_at(track, {car.state.x, car.state.y});
 }
 
-void wall_response(Car& car, const Track& track, const CarState& saved, int player, AudioEngine& audio) {
+double wall_response(Car& car, const Track& track, const CarState& saved) {
     // Free-space normal: the sum of the offsets to every driveable cell within
     // radius 8 points away from the wall. The off-track position may lie just
     // outside the grid; its cell then is the truncated one, as in is_off_track.
@@ -102,7 +96,6 @@ void wall_response(Car& car, const Track& track, const CarState& saved, int play
         double vn = dot(vel, nh);
         if (vn < 0) vel = vel - nh * (2 * vn);
     }
-    request_bump(audio, player, saved.speed);
     const double s = length(vel) * 0.5;
     const double phi = s > 1e-9 ? std::atan2(vel.y, vel.x) : saved.vel_dir;
 
@@ -119,9 +112,11 @@ void wall_response(Car& car, const Track& track, const CarState& saved, int play
         car.state.vel_dir = wl > 1e-9 ? std::atan2(w.y, w.x) : saved.vel_dir;
     }
     car.state.drive = 0.5 * saved.drive;
+    return saved.speed;
 }
 
-bool collide_cars(Car& car_a, Car& car_b, int player_a, int player_b, const Track& track, AudioEngine& audio) {
+bool collide_cars(Car& car_a, Car& car_b, const Track& track, int32_t world_scale, double& strength) {
+    strength = 0;
     CarState& A = car_a.state;
     CarState& B = car_b.state;
     const double hl = 13.2 / world_scale, hw = 6.6 / world_scale;
@@ -204,7 +199,6 @@ bool collide_cars(Car& car_a, Car& car_b, int player_a, int player_b, const Trac
     }
     if (update_a) apply_contact(A, B, vel_a, new_a, hl, hw);
     if (update_b) apply_contact(B, A, vel_b, new_b, hl, hw);
-    request_bump(audio, player_a, w);
-    request_bump(audio, player_b, w);
+    strength = w;
     return true;
 }

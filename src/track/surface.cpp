@@ -1,7 +1,5 @@
 #include "track/surface.h"
 
-#include "sim/car.h"
-
 Surface surface_at(const Track& track, double x, double y) {
     // Truncation toward zero: a position just left of the grid still reads
     // column 0. The range test comes first so that no huge or NaN position is

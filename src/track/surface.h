@@ -7,6 +7,10 @@
 
 #include "track/track.h"
 
+// The kerbs' ('r', 'w') extra loss per substep: a driving constant, kept
+// with the ground rules that apply it.
+constexpr double SIM_RW_RESIST = 0.0012;
+
 // Extra resistance for the physics step and rumble level for the engine sound.
 struct Surface {
     double resistance = 0;

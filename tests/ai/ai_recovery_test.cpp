@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_engine.h"
 #include "race/physics_step.h"
+#include "race/race_events.h"
 #include "race/race_session.h"
 #include "race/substep.h"
 #include "sim/ai_driver.h"
@@ -74,13 +74,13 @@ struct Outcome {
 Outcome drive(const Track& t, Car red, Car blue, bool both, uint32_t frame_ms, int64_t max_steps) {
     RaceSession race;
     race.laps = 0;
-    AudioEngine audio;
+    RaceEvents events;  // nothing here listens to what happened
     SubstepContext ctx;
     ctx.substeps = substeps_per_step();
     ctx.arcade = true;
     ctx.track = &t;
     ctx.race = &race;
-    ctx.audio = &audio;
+    ctx.events = &events;
     AiRecovery rec[2];
     Car* cars[2] = {&red, &blue};
     Outcome out;
@@ -93,6 +93,7 @@ Outcome drive(const Track& t, Car red, Car blue, bool both, uint32_t frame_ms, i
             cars[k]->controls = drive_ai_recovering(rec[k], *cars[k], *cars[1 - k], t, clock);
         for (uint32_t ms = 0; ms + 10 <= frame_ms && step < max_steps; ms += 10, ++step) {
             ctx.sim_clock_ms = clock;
+            events.clear();
             run_physics_step(red, blue, ctx);
             clock += 10;
             for (int k = 0; k < 2; ++k) {
@@ -167,12 +168,12 @@ TEST(AiRecovery, ACarMakingProgressIsDrivenByDriveAiAlone) {
     const Car blue = placed(2, 10, 10, 0);
     AiRecovery rec;
     RaceSession race;
-    AudioEngine audio;
+    RaceEvents events;  // nothing here listens to what happened
     SubstepContext ctx;
     ctx.substeps = substeps_per_step();
     ctx.track = &t;
     ctx.race = &race;
-    ctx.audio = &audio;
+    ctx.events = &events;
     Car parked = blue;
     for (uint64_t clock = 0; clock < 20000; clock += 10) {
         const Controls plain = drive_ai(red, parked, t);
@@ -183,6 +184,7 @@ TEST(AiRecovery, ACarMakingProgressIsDrivenByDriveAiAlone) {
         ASSERT_EQ(c.right, plain.right) << clock;
         red.controls = c;
         ctx.sim_clock_ms = clock;
+        events.clear();
         run_physics_step(red, parked, ctx);
     }
     EXPECT_EQ(rec.takeovers, 0);

@@ -1,9 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
 #include "app/game_loop.h"
 #include "audio/audio_engine.h"
+#include "base/clock.h"
 #include "render/font_set.h"
 
 namespace {
@@ -26,7 +26,10 @@ class FrameTiming : public ::testing::Test {
         SDL_RenderSetLogicalSize(renderer, 1280, 720);
         set_tick_source(fake_clock);
         g_now = 5000;
-        game = new GameLoop(window, renderer, audio, fonts, true, false, false, false, false, false, 0, 0, false);
+        LaunchOptions launch;
+        launch.fast = true;
+        launch.windowed = true;
+        game = new GameLoop(window, renderer, audio, fonts, launch);
         game->last_frame_ticks = g_now;
     }
     void TearDown() override {

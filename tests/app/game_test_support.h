@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/game_loop.h"
 #include "audio/audio_engine.h"
+#include "base/clock.h"
 #include "render/font_set.h"
 #include "test_env.h"
 
@@ -82,8 +82,15 @@ class GameTest : public ::testing::Test {
     }
 
     void start(const GameOptions& o) {
-        game = std::make_unique<GameLoop>(window, renderer, audio, fonts, o.fast, o.arcade, o.ai, o.ai2, false, false,
-                                          o.slot, o.laps, false);
+        LaunchOptions launch;
+        launch.fast = o.fast;
+        launch.arcade_flag = o.arcade;
+        launch.ai = o.ai;
+        launch.ai2 = o.ai2;
+        launch.start_slot = o.slot;
+        launch.start_laps = o.laps;
+        launch.windowed = true;
+        game = std::make_unique<GameLoop>(window, renderer, audio, fonts, launch);
         game->keyboard_override = held;
         game->initial_setup();
     }

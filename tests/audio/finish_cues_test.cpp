@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "app/clock.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_demo.h"
 #include "audio/music.h"
+#include "base/clock.h"
 #include "test_env.h"
 
 namespace {

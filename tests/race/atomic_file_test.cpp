@@ -1,6 +1,6 @@
 // Replacing a player's file: what a killed save leaves behind is cleared by a
 // later save, and a temporary another running process is writing is not.
-#include "race/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "race/atomic_file.h"
+#include "base/atomic_file.h"
 #include "race/data_path.h"
 #include "race_test_util.h"
 #include "test_env.h"

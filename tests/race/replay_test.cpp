@@ -11,15 +11,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/clock.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
+#include "audio/race_sounds.h"
+#include "base/clock.h"
 #include "race/data_path.h"
 #include "race/lap_records.h"
 #include "race/race_end.h"
+#include "race/race_frame.h"
 #include "race/substep.h"
 #include "race_test_util.h"
-#include "render/render_settings.h"
 #include "sim/ai_driver.h"
 #include "sim/car_physics.h"
 #include "test_env.h"
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 uint32_t g_ticks = 1;
+constexpr int32_t kReplayWorldScale = 8;  // the start grid's spacing depends on it
 uint32_t fake_ticks() {
     return g_ticks;
 }
@@ -114,18 +116,20 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
     blue.name = "Blue";
     g_ticks = 1000;
     uint64_t clock = 0;
-    reset_for_race(red, replay.track, -1, g_ticks);
-    reset_for_race(blue, replay.track, +1, g_ticks);
+    reset_for_race(red, replay.track, -1, g_ticks, kReplayWorldScale);
+    reset_for_race(blue, replay.track, +1, g_ticks, kReplayWorldScale);
     for (Car* c : {&red, &blue}) c->lap_start_ms = c->race_start_ms = 0;
 
     SubstepContext ctx;
     ctx.substeps = substeps_per_step();
     ctx.track_slot = replay.slot;
     ctx.track_path = replay.track_path;
+    ctx.world_scale = kReplayWorldScale;
     ctx.track = &replay.track;
     ctx.race = &race;
-    ctx.audio = &audio;
-    ctx.finish_cues = &cues;
+    FrameHooks hooks;
+    hooks.sound = [&](const RaceEvent& e) { play_race_sound(audio, &cues, e); };
+    RaceClock race_clock;
 
     testing::internal::CaptureStdout();
     uint64_t over_at = 0;
@@ -135,16 +139,15 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
             if (over_at && i >= over_at + 100) break;  // a second of game over
             steps.push_back({drive_ai(red, blue, replay.track), drive_ai(blue, red, replay.track)});
         }
-        red.controls = steps[i].red;
-        blue.controls = steps[i].blue;
-        if (race.race_over) red.controls = blue.controls = Controls{};
-        red.prev_state = red.state;
-        blue.prev_state = blue.state;
-        ctx.sim_clock_ms = clock;
-        for (Car* car : {&red, &blue})
-            for (int32_t s = 0; s < ctx.substeps; ++s)
-                if (run_substep(*car, s, ctx)) break;
-        clock += 10;
+        FrameDrivers drivers;
+        drivers.players = [&](Car& r, Car& b) {
+            r.controls = steps[i].red;
+            b.controls = steps[i].blue;
+        };
+        ctx.wall_ticks = g_ticks;
+        race_clock.step_accumulator_ms += kStepMs;  // one step per frame
+        advance_race_frame(red, blue, ctx, race_clock, drivers, hooks);
+        clock = race_clock.sim_clock_ms;
         g_ticks += 10;
         apply_out_of_time(race, red, blue, clock, g_ticks);
         if (race_over_due(race, red, blue, g_ticks)) {
@@ -179,14 +182,8 @@ class ReplayTest : public race_test::DataDirTest {
     void SetUp() override {
         race_test::DataDirTest::SetUp();
         set_tick_source(fake_ticks);
-        saved_scale_ = world_scale;
-        world_scale = 8;  // the start grid's spacing depends on it
     }
-    void TearDown() override {
-        world_scale = saved_scale_;
-        set_tick_source(nullptr);
-    }
-    int32_t saved_scale_ = 0;
+    void TearDown() override { set_tick_source(nullptr); }
 };
 
 // Plays fixtures/race/replay_<name>.controls and compares with .expected.

@@ -5,13 +5,15 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/clock.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_cues.h"
+#include "audio/race_sounds.h"
+#include "base/clock.h"
 #include "race/data_path.h"
 #include "race/flying_start.h"
 #include "race/lap_clock.h"
 #include "race/lap_records.h"
+#include "race/race_effects.h"
 #include "race/race_end.h"
 #include "race/trace_files.h"
 #include "race_test_util.h"
@@ -37,8 +39,7 @@ class SubstepTest : public race_test::DataDirTest {
         ASSERT_TRUE(load_track(test_env::fixture("race/strip.trk"), track));
         ctx.track = &track;
         ctx.race = &race;
-        ctx.audio = &audio;
-        ctx.finish_cues = &cues;
+        ctx.events = &events;
         ctx.substeps = 10;
         ctx.track_slot = 3;
         ctx.track_path = "tracks/3_strip.trk";
@@ -59,10 +60,14 @@ class SubstepTest : public race_test::DataDirTest {
         car.goal_prev_valid = 1;
     }
     // One physics step of one car, as the frame runs it; then the clock moves.
+    // Its events are carried out afterwards, as the frame does.
     bool step(Car& car) {
         ctx.sim_clock_ms = clock;
+        ctx.wall_ticks = g_ticks;
+        events.clear();
         bool wall = false;
         for (int32_t i = 0; i < ctx.substeps && !wall; ++i) wall = run_substep(car, i, ctx);
+        carry_out_race_events(events, red, blue, [this](const RaceEvent& e) { play_race_sound(audio, &cues, e); });
         clock += 10;
         return wall;
     }
@@ -85,6 +90,7 @@ class SubstepTest : public race_test::DataDirTest {
     FinishCues cues;
     Car red, blue;
     SubstepContext ctx;
+    RaceEvents events;
     uint64_t clock = 5000;
 };
 

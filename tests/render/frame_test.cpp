@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "render/ghost_sprite.h"
 #include "render/hud.h"
 #include "render/sprite.h"

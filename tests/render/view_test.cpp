@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "render/camera.h"
 #include "render/render_settings.h"
 #include "render_harness.h"
+#include "sim/camera.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "render/sprite.h"
 #include "render/text.h"
 #include "render/view.h"

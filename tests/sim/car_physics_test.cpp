@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "render/render_settings.h"
 #include "track/track_loader.h"
 
 namespace {
@@ -181,17 +180,15 @@ TEST(EffectiveControls, HandbrakeTapHoldsFor200SubstepsWhileSteering) {
 
 TEST(PlaceAtStart, CarsStandSideBySideAcrossTheDrivingDirection) {
     Track t = make_default_track();
-    world_scale = 16;
     Car red, blue;
-    place_at_start(red, t, -1);
-    place_at_start(blue, t, 1);
+    place_at_start(red, t, -1, 16);
+    place_at_start(blue, t, 1, 16);
     // facing left (pi): across is vertical, 0.5 cells either side at 16 px per cell
     EXPECT_NEAR(red.state.x, 40.5, 1e-12);
     EXPECT_NEAR(red.state.y, 20.5 + 0.5, 1e-12);
     EXPECT_NEAR(blue.state.y, 20.5 - 0.5, 1e-12);
     EXPECT_EQ(red.state.heading, t.start_angle);
     EXPECT_EQ(red.state.vel_dir, t.start_angle);
-    world_scale = 18;
 }
 
 TEST(ResetForRace, ClearsRaceStateAndKeepsBestLapGhostAndName) {
@@ -212,7 +209,7 @@ TEST(ResetForRace, ClearsRaceStateAndKeepsBestLapGhostAndName) {
     car.camera.trail.samples.resize(20);
     car.camera.trail.was_drifting = true;
     car.camera.initialized = true;
-    reset_for_race(car, t, 1, 5000);
+    reset_for_race(car, t, 1, 5000, 18);
     EXPECT_EQ(car.state.speed, 0);
     EXPECT_EQ(car.controls.accelerate + car.controls.handbrake + car.controls.left + car.controls.right, 0);
     EXPECT_EQ(car.goal_prev_x, car.state.x);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "render/render_settings.h"
 #include "track/road_maps.h"
 #include "track/surface.h"
 
@@ -39,14 +38,13 @@ CarState moving(double x, double y, double speed, double dir, double heading, do
 
 TEST(WallResponse, HeadOnComesBackAtHalfSpeedPlusPush) {
     Track t = open_road(30, 21, 20);
-    AudioEngine audio;
     Car car;
     CarState saved = moving(19.9, 10.5, 0.3, 0, 0, 0.3);
     car.state = saved;
     car.state.x = 20.2;
     ASSERT_TRUE(is_off_track(car, t));
     car.state.wall_flag = 1;
-    wall_response(car, t, saved, 1, audio);
+    EXPECT_EQ(wall_response(car, t, saved), 0.3);  // the knock: the speed before it
     EXPECT_EQ(car.state.x, 19.9);
     EXPECT_EQ(car.state.y, 10.5);
     EXPECT_NEAR(car.state.speed, 0.15 + 0.06, 1e-12);
@@ -55,43 +53,35 @@ TEST(WallResponse, HeadOnComesBackAtHalfSpeedPlusPush) {
     EXPECT_DOUBLE_EQ(car.state.drive, 0.15);
     EXPECT_EQ(car.state.drifting, 1);
     EXPECT_EQ(car.state.wall_flag, 0);
-    EXPECT_EQ(audio.car_in[1].bump_count.load(), 1);
-    EXPECT_FLOAT_EQ(audio.car_in[1].bump_volume, 0.3f);
-    EXPECT_EQ(audio.car_in[0].bump_count.load(), 0);
     EXPECT_FALSE(is_off_track(car, t));
 }
 
 TEST(WallResponse, SlidingAwayFromTheWallIsNotReflected) {
     Track t = open_road(30, 21, 20);
-    AudioEngine audio;
     Car car;
     const double dir = 3 * kPi / 4;  // down and to the left, away from the wall
     CarState saved = moving(19.9, 10.5, 0.2, dir, 0, 0.2);
     car.state = saved;
     car.state.x = 20.1;
-    wall_response(car, t, saved, 0, audio);
+    EXPECT_EQ(wall_response(car, t, saved), 0.2);
     double wx = 0.1 * std::cos(dir) - 0.06, wy = 0.1 * std::sin(dir);
     EXPECT_NEAR(car.state.speed, std::hypot(wx, wy), 1e-12);
     EXPECT_NEAR(car.state.vel_dir, std::atan2(wy, wx), 1e-12);
-    EXPECT_EQ(audio.car_in[0].bump_count.load(), 1);
-    EXPECT_FLOAT_EQ(audio.car_in[0].bump_volume, 0.2f);
 }
 
 TEST(WallResponse, DeepInsideAWallOnlyHalvesTheSpeed) {
     Track t = open_road(40, 40, 0);  // all grass
     t.cells[size_t(35) * 40 + 35] = '.';
     build_road_distance(t);
-    AudioEngine audio;
     Car car;
     CarState saved = moving(5.5, 5.5, 0.1, 1.0, 0.5, -0.1);
     car.state = saved;
-    wall_response(car, t, saved, 0, audio);
+    EXPECT_EQ(wall_response(car, t, saved), 0.1);
     EXPECT_EQ(car.state.x, 5.5);
     EXPECT_NEAR(car.state.speed, 0.05, 1e-12);
     EXPECT_NEAR(car.state.vel_dir, 1.0, 1e-12);
     EXPECT_EQ(car.state.heading, 0.5);
     EXPECT_DOUBLE_EQ(car.state.drive, -0.05);
-    EXPECT_FLOAT_EQ(audio.car_in[0].bump_volume, 0.2f);  // clamped up
 }
 
 TEST(IsOffTrack, OutsideTheGridAndWalls) {
@@ -112,10 +102,10 @@ TEST(IsOffTrack, OutsideTheGridAndWalls) {
 
 class CollideCars : public ::testing::Test {
   protected:
-    void SetUp() override { world_scale = 18; }
-    void TearDown() override { world_scale = 18; }
     double hl() const { return 13.2 / world_scale; }
-    AudioEngine audio;
+    bool collide(Car& a, Car& b, const Track& t) { return collide_cars(a, b, t, world_scale, strength); }
+    int32_t world_scale = 18;
+    double strength = -1;  // the knock of the last contact
 };
 
 TEST_F(CollideCars, PinnedCarTakesNothingFreeCarTakesAll) {
@@ -124,7 +114,7 @@ TEST_F(CollideCars, PinnedCarTakesNothingFreeCarTakesAll) {
     a.state = moving(19.95, 10.5, 0, 0, 0, 0);            // nose against the wall
     b.state = moving(19.95 - 1.3, 10.5, 0.2, 0, 0, 0.2);  // running into it from behind
     const CarState a_before = a.state;
-    ASSERT_TRUE(collide_cars(a, b, 0, 1, t, audio));
+    ASSERT_TRUE(collide(a, b, t));
     const double gap = 2 * hl() - 1.3;
     EXPECT_EQ(a.state.x, a_before.x);
     EXPECT_EQ(a.state.speed, 0);
@@ -136,10 +126,7 @@ TEST_F(CollideCars, PinnedCarTakesNothingFreeCarTakesAll) {
     EXPECT_EQ(b.state.heading, 0);  // hit square on: no spin
     EXPECT_EQ(b.state.drifting, 1);
     EXPECT_EQ(a.state.drifting, 0);
-    for (int p = 0; p < 2; ++p) {
-        EXPECT_EQ(audio.car_in[p].bump_count.load(), 1);
-        EXPECT_FLOAT_EQ(audio.car_in[p].bump_volume, 0.2f);
-    }
+    EXPECT_NEAR(strength, 0.2, 1e-12);  // both feel the approach speed
 }
 
 TEST_F(CollideCars, MovingApartAreSeparatedWithoutImpulseOrSound) {
@@ -147,14 +134,14 @@ TEST_F(CollideCars, MovingApartAreSeparatedWithoutImpulseOrSound) {
     Car a, b;
     a.state = moving(10, 10.5, 0.1, kPi, 0, 0);
     b.state = moving(11.2, 10.5, 0.1, 0, 0, 0);
-    ASSERT_TRUE(collide_cars(a, b, 0, 1, t, audio));
+    ASSERT_TRUE(collide(a, b, t));
     const double gap = 2 * hl() - 1.2;
     EXPECT_NEAR(a.state.x, 10 - gap / 2, 1e-12);
     EXPECT_NEAR(b.state.x, 11.2 + gap / 2, 1e-12);
     EXPECT_EQ(a.state.speed, 0.1);
     EXPECT_EQ(b.state.vel_dir, 0);
     EXPECT_EQ(a.state.drifting + b.state.drifting, 0);
-    EXPECT_EQ(audio.car_in[0].bump_count.load() + audio.car_in[1].bump_count.load(), 0);
+    EXPECT_EQ(strength, 0);
 }
 
 TEST_F(CollideCars, SideSwipeExchangesImpulseWithFrictionAndSpin) {
@@ -163,7 +150,7 @@ TEST_F(CollideCars, SideSwipeExchangesImpulseWithFrictionAndSpin) {
     // b alongside a, a little ahead, a drifting sideways into it
     a.state = moving(10, 10, 0.2, kPi / 2, 0, 0.2);
     b.state = moving(10.6, 10.6, 0.1, 0, 0, 0.1);
-    ASSERT_TRUE(collide_cars(a, b, 0, 1, t, audio));
+    ASSERT_TRUE(collide(a, b, t));
     EXPECT_LT(a.state.y, 10);  // pushed apart across (along vA)
     EXPECT_GT(b.state.y, 10.6);
     EXPECT_NE(a.state.heading, 0);
@@ -182,7 +169,7 @@ TEST_F(CollideCars, EqualOverlapsResolveAlongTheEarlierAxis) {
     Car a, b;
     a.state = moving(0, 10.5, 0.1, 0, 0, 0);
     b.state = moving(hl(), 10.5, 0, 0, 0, 0);
-    ASSERT_TRUE(collide_cars(a, b, 0, 1, t, audio));
+    ASSERT_TRUE(collide(a, b, t));
     EXPECT_EQ(a.state.y, 10.5);
     EXPECT_EQ(b.state.y, 10.5);
     EXPECT_NEAR(a.state.x, -hl() / 2, 1e-12);
@@ -194,7 +181,7 @@ TEST_F(CollideCars, NoContactWhenApartAndTheBoxScalesWithTheWorld) {
     Car a, b;
     a.state = moving(50, 50, 0, 0, 0, 0);
     b.state = moving(60, 50, 0, 0, 0, 0);
-    EXPECT_FALSE(collide_cars(a, b, 0, 1, t, audio));
+    EXPECT_FALSE(collide(a, b, t));
     world_scale = 1;  // the box is 26.4 by 13.2 cells
     struct Case {
         double bx, by;
@@ -204,7 +191,7 @@ TEST_F(CollideCars, NoContactWhenApartAndTheBoxScalesWithTheWorld) {
          {Case{60, 50, true}, Case{76, 50, true}, Case{76.5, 50, false}, Case{50, 63, true}, Case{50, 63.3, false}}) {
         a.state = moving(50, 50, 0, 0, 0, 0);
         b.state = moving(c.bx, c.by, 0, 0, 0, 0);
-        EXPECT_EQ(collide_cars(a, b, 0, 1, t, audio), c.touch) << c.bx << "," << c.by;
+        EXPECT_EQ(collide(a, b, t), c.touch) << c.bx << "," << c.by;
     }
 }
 
@@ -219,7 +206,7 @@ TEST_F(CollideCars, NeitherMovableOnlyStopsTheApproach) {
     Car a, b;
     a.state = moving(10, 10.2, 0.1, kPi / 2, 0, 0);  // moving down, into b
     b.state = moving(10, 10.8, 0.05, kPi / 2, 0, 0);
-    ASSERT_TRUE(collide_cars(a, b, 0, 1, t, audio));
+    ASSERT_TRUE(collide(a, b, t));
     EXPECT_EQ(a.state.y, 10.2);
     EXPECT_EQ(b.state.y, 10.8);
     // a's normal component (down) is removed; b moves away along n and keeps going
@@ -227,7 +214,7 @@ TEST_F(CollideCars, NeitherMovableOnlyStopsTheApproach) {
     EXPECT_EQ(b.state.speed, 0.05);
     EXPECT_EQ(a.state.drifting, 1);
     EXPECT_EQ(b.state.drifting, 0);
-    EXPECT_EQ(audio.car_in[0].bump_count.load(), 1);
+    EXPECT_GT(strength, 0);
 }
 
 }  // namespace

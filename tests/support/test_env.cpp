@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <system_error>
+
+#include "app/sdl_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +20,17 @@ namespace {
 std::string g_work_dir;
 }
 
-const std::string& work_dir() { return g_work_dir; }
+const std::string& work_dir() {
+    return g_work_dir;
+}
 
-std::string game_dir() { return DUSTLAP_GAME_DIR; }
+std::string game_dir() {
+    return DUSTLAP_GAME_DIR;
+}
 
-std::string fixture(const std::string& name) { return std::string(DUSTLAP_FIXTURE_DIR) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(DUSTLAP_FIXTURE_DIR) + "/" + name;
+}
 
 void link_game_assets() {
     for (const char* entry : {"art", "sounds", "music", "tracks"}) {
@@ -71,6 +79,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
 
+    install_sdl_platform();
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
 

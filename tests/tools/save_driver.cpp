@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/sdl_platform.h"
 #include "race/lap_records.h"
 #include "race/trace_files.h"
 #include "report/highscore_pdf.h"
@@ -54,6 +55,7 @@ bool prep(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    install_sdl_platform();
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "prep" && argc == 3) return prep(argv[2]) ? 0 : 1;
     if ((cmd != "save" && cmd != "loop") || argc != 5) {

@@ -1,6 +1,7 @@
 // Per-player view state: where the camera looks, the car's sprites and its
-// skid trail. Free of SDL (textures are opaque handles) because every Car
-// holds one and the simulation must build without a window.
+// skid trail. Every Car holds one, so the record lives with the car; it is
+// free of SDL (textures are opaque handles). Its two methods belong to drawing
+// and are defined in render/ (follow in view.cpp, record_trail in world.cpp).
 #pragma once
 
 #include <cstdint>
@@ -79,7 +80,3 @@ struct Camera {
     // step with the frame's tick count.
     void record_trail(const CarState& car, uint32_t now);
 };
-
-// Destroys the camera's sprite, ghost sprite and track tiles (the Camera
-// cannot, as it knows no SDL); the handles become null.
-void destroy_camera_textures(Camera& camera);

@@ -1,0 +1,44 @@
+// What a physics step of the race reports instead of doing it: the lines to
+// print, the lap to offer to the best-lap store (with the ghost to file), the
+// sounds to request and the finish. The step changes only the cars and the
+// race; whoever runs it carries the events out afterwards, in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/car.h"
+
+enum class RaceEventKind : uint8_t {
+    wall_contact,       // the car hit a wall; `strength` is the knock
+    car_contact,        // the two cars knocked into each other (arcade); both feel `strength`
+    crossed_backwards,  // "P%d crossed goal line backwards"
+    back_across,        // "P%d back across goal line (no lap counted)"
+    flying_start,       // "P%d flying start: clock running"
+    store_record,       // a new best lap for the best-lap store; `ghost` is filed when it answers a record
+    beep,               // the lap beep at `beep_hz`
+    lap_completed,      // "P%d lap %d: %u.%03u s%s"
+    finish,             // "P%d finished the race"; the winner also starts the finish cues at `ticks`
+};
+
+struct RaceEvent {
+    RaceEventKind kind = RaceEventKind::beep;
+    int32_t player = 0;     // 1 red, 2 blue; 0 for car_contact (both)
+    double strength = 0;    // wall_contact, car_contact
+    float beep_hz = 0;      // beep
+    int32_t laps = 0;       // lap_completed: the car's laps so far
+    uint32_t lap_ms = 0;    // lap_completed, store_record
+    bool new_best = false;  // lap_completed
+    bool winner = false;    // finish: the first car to finish
+    uint32_t ticks = 0;     // finish: the wall-clock time of the finish
+    // store_record: the player's name, the track slot, the ghost file name and
+    // the lap's samples (empty when the lap handed no recording over).
+    std::string name;
+    int32_t slot = 0;
+    std::string ghost_file;
+    std::vector<CarState> ghost;
+    int32_t ghost_substeps = 1;
+};
+
+using RaceEvents = std::vector<RaceEvent>;

@@ -6,6 +6,7 @@
 #   bench/measure_game.sh GAME_DIR [WIDTHxHEIGHT] [SECONDS] [game options...]
 # The game options default to "-ai2" (fullscreen); the first-frame time of
 # "-win -fast" is measured with: bench/measure_game.sh GAME_DIR 1920x1080 0 -win -fast
+# and that of the plain start with: bench/measure_game.sh GAME_DIR 1920x1080 0 none
 # DUSTLAP_EXE runs another build of the game on the same assets.
 set -u
 GAME_DIR=$(cd "$1" && pwd)
@@ -13,6 +14,8 @@ SIZE=${2:-1920x1080}
 SECS=${3:-30}
 shift 3 2>/dev/null || shift $#
 [ $# -gt 0 ] || set -- -ai2
+# "none" starts the game without options: the fullscreen intro, then the menu
+[ "$*" = none ] && set --
 HERE=$(cd "$(dirname "$0")" && pwd)
 TMP=$(mktemp -d /tmp/dustlap-measure-XXXXXX)
 PIDS=()

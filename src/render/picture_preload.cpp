@@ -1,28 +1,63 @@
 #include "render/picture_preload.h"
 
-#include <SDL_image.h>
+#include <sys/mman.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/png_size.h"
+#include "render/png_strips.h"
 #include "track/track_slots.h"
 
 namespace {
 
+// About a megabyte of rows at a time: small beside the texture, large enough
+// that the uploads are few.
+uint32_t rows_per_strip(const PngLayout& layout) {
+    const size_t row = std::max<size_t>(1, layout.row_bytes());
+    return static_cast<uint32_t>(std::max<size_t>(1, (size_t(1) << 20) / row));
+}
+
+// Rows decoded ahead, in pages of their own: each goes back to the system the
+// moment it is uploaded, where the heap would keep the whole picture's worth.
+struct Strip {
+    unsigned char* pixels = nullptr;
+    size_t bytes = 0, pitch = 0;
+    uint32_t y0 = 0, rows = 0;
+};
+
+void release(Strip& s) {
+    if (s.pixels) munmap(s.pixels, s.bytes);
+    s.pixels = nullptr;
+}
+
 struct Preload {
     std::string path;
     std::thread worker;
-    SDL_Surface* surface = nullptr;  // written by the worker, read after join
+    std::mutex lock;
+    std::condition_variable changed;
+    // written by the worker under the lock
+    bool have_layout = false, finished = false, ok = false, stop = false;
+    PngLayout layout;
+    std::deque<Strip> strips;
 
-    void finish() {
-        if (worker.joinable()) worker.join();
-    }
     void reset() {
-        finish();
-        if (surface) SDL_FreeSurface(surface);
-        surface = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+        }
+        if (worker.joinable()) worker.join();
+        for (Strip& s : strips) release(s);
+        strips.clear();
         path.clear();
+        have_layout = finished = ok = stop = false;
+        layout = PngLayout{};
     }
     ~Preload() { reset(); }
 };
@@ -30,6 +65,118 @@ struct Preload {
 Preload& preload() {
     static Preload p;
     return p;
+}
+
+void decode_ahead(Preload& p, const std::string& path) {
+    PngStripSink sink;
+    sink.begin = [&p](const PngLayout& layout) {
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.layout = layout;
+        p.have_layout = true;
+        p.changed.notify_all();
+        return !p.stop;
+    };
+    sink.strip = [&p](uint32_t y0, uint32_t rows, const unsigned char* pixels, size_t pitch) {
+        Strip s;
+        s.bytes = pitch * rows;
+        void* block = mmap(nullptr, s.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) return false;
+        s.pixels = static_cast<unsigned char*>(block);
+        std::memcpy(s.pixels, pixels, s.bytes);
+        s.pitch = pitch;
+        s.y0 = y0;
+        s.rows = rows;
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (p.stop) {
+            release(s);
+            return false;
+        }
+        p.strips.push_back(s);
+        p.changed.notify_all();
+        return true;
+    };
+    // The strips are sized from the picture's width, known only from its header.
+    uint32_t w = 0, h = 0;
+    read_png_size(path, w, h);
+    const bool ok = decode_png_strips(path, rows_per_strip(PngLayout{w, h, true}), sink);
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.ok = ok;
+    p.finished = true;
+    p.changed.notify_all();
+}
+
+SDL_Texture* make_picture_texture(SDL_Renderer* renderer, const PngLayout& layout) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, layout.alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24,
+                                             SDL_TEXTUREACCESS_STATIC, int(layout.width), int(layout.height));
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, layout.alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return texture;
+}
+
+bool upload_rows(SDL_Texture* texture, uint32_t width, uint32_t y0, uint32_t rows, const void* pixels, size_t pitch) {
+    const SDL_Rect area{0, int(y0), int(width), int(rows)};
+    return SDL_UpdateTexture(texture, &area, pixels, int(pitch)) == 0;
+}
+
+// The picture preloaded from `p`, its strips uploaded as they come.
+SDL_Texture* take_preloaded(SDL_Renderer* renderer, Preload& p) {
+    SDL_Texture* texture = nullptr;
+    bool failed = false;
+    for (;;) {
+        std::unique_lock<std::mutex> hold(p.lock);
+        p.changed.wait(hold, [&] { return p.finished || !p.strips.empty() || (p.have_layout && !texture && !failed); });
+        if (p.have_layout && !texture && !failed) {
+            const PngLayout layout = p.layout;
+            hold.unlock();
+            texture = make_picture_texture(renderer, layout);
+            hold.lock();
+            // nothing more to wait for: the worker is told to stop
+            failed = !texture;
+            if (failed) p.stop = true;
+        }
+        if (!p.strips.empty()) {
+            Strip s = p.strips.front();
+            p.strips.pop_front();
+            const uint32_t width = p.layout.width;
+            hold.unlock();
+            if (!failed) failed = !upload_rows(texture, width, s.y0, s.rows, s.pixels, s.pitch);
+            release(s);
+            continue;
+        }
+        if (p.finished) {
+            failed = failed || !p.ok || !texture;
+            break;
+        }
+    }
+    p.reset();
+    if (failed && texture) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+    return texture;
+}
+
+// The picture decoded here and now, straight into its texture.
+SDL_Texture* load_now(SDL_Renderer* renderer, const std::string& path) {
+    SDL_Texture* texture = nullptr;
+    uint32_t width = 0;
+    PngStripSink sink;
+    sink.begin = [&](const PngLayout& layout) {
+        width = layout.width;
+        texture = make_picture_texture(renderer, layout);
+        return texture != nullptr;
+    };
+    sink.strip = [&](uint32_t y0, uint32_t rows, const unsigned char* pixels, size_t pitch) {
+        return upload_rows(texture, width, y0, rows, pixels, pitch);
+    };
+    uint32_t w = 0, h = 0;
+    read_png_size(path, w, h);
+    if (!decode_png_strips(path, rows_per_strip(PngLayout{w, h, true}), sink) && texture) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+    return texture;
 }
 
 }  // namespace
@@ -57,23 +204,12 @@ void preload_picture(const std::string& path) {
     uint32_t w = 0, h = 0;
     if (path.empty() || !read_png_size(path, w, h) || !picture_size_allowed(w, h)) return;
     p.path = path;
-    p.worker = std::thread([&p, path] { p.surface = IMG_Load(path.c_str()); });
+    p.worker = std::thread([&p, path] { decode_ahead(p, path); });
 }
 
 SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path) {
     Preload& p = preload();
-    SDL_Surface* surface = nullptr;
-    if (!p.path.empty() && p.path == path) {
-        p.finish();
-        surface = p.surface;
-        p.surface = nullptr;
-        p.path.clear();
-    } else if (picture_fits_limits(path)) {
-        surface = IMG_Load(path.c_str());
-    }
-    if (!surface) return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_FreeSurface(surface);
-    if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    return texture;
+    if (!p.path.empty() && p.path == path) return take_preloaded(renderer, p);
+    if (!picture_fits_limits(path)) return nullptr;
+    return load_now(renderer, path);
 }

@@ -14,12 +14,14 @@ std::string track_picture_path(const std::string& track_path);
 // loads first; empty when there is no track.
 std::string first_track_picture(int32_t start_slot);
 
-// Starts decoding the image file into a surface in the background. Needs
-// IMG_Init to have run; a second call replaces the first.
+// Starts decoding the image file in the background, a strip of rows at a
+// time; a second call replaces the first.
 void preload_picture(const std::string& path);
 
 // The track picture as a texture with linear scaling: the preloaded one when
-// it is of this path (waiting for it if need be), else loaded now. Null when
+// it is of this path (its strips uploaded as they are decoded), else loaded
+// now, a strip at a time, so the decoded picture is never held whole beside
+// its texture. Null when
 // the file cannot be read or is not a PNG within the size limits (a picture
 // too large to hold gets one line on standard error).
 SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path);

@@ -5,7 +5,7 @@
 // Why tiles in a per-view ring rather than one scaled copy of the whole track:
 // at high zoom and output sizes such a copy runs to hundreds of megabytes. A
 // view instead keeps (view width / tile + 1) x (view height / tile + 1) tiles
-// of 256 x 256 output pixels in one texture, tile (i, j) always in slot
+// of 128 x 128 output pixels in one texture, tile (i, j) always in slot
 // (i mod slots_x, j mod slots_y): any view-sized window of tiles lands in
 // distinct slots, so memory stays about one view's worth of pixels whatever the
 // track, picture or zoom, and only the tiles that scroll into view are made.
@@ -23,7 +23,7 @@
 struct Track;
 struct ViewPlacement;
 
-constexpr int32_t kTrackTileSize = 256;
+constexpr int32_t kTrackTileSize = 128;
 
 // Tiles made before this call are not used again: call whenever a track's
 // pictures are made anew, as a new texture may reuse an old one's address.

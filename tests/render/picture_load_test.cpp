@@ -1,0 +1,114 @@
+// The track picture decoded a strip of rows at a time into its texture,
+// ahead on a thread or on the spot, against SDL_image's whole-picture load.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "render/picture_preload.h"
+#include "render_harness.h"
+
+namespace {
+
+// A picture at least twice the target's height, several strips high, with a last
+// strip cut short; opaque, or with alpha that varies across it.
+std::string write_picture(const std::string& name, int w, int h, bool alpha) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, alpha ? 32 : 24,
+                                                    alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+    const int bpp = alpha ? 4 : 3;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * bpp;
+            p[0] = uint8_t(x * 7 + y);
+            p[1] = uint8_t(y * 3);
+            p[2] = uint8_t((x ^ y) * 5);
+            if (alpha) p[3] = uint8_t((x + 2 * y) % 256);
+        }
+    const std::string path = test_env::work_dir() + "/" + name;
+    EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+    return path;
+}
+
+class PictureLoad : public RenderTest {
+  protected:
+    // The texture's pixels, rows y0 .. y0 + 719, copied one to one without blending.
+    std::vector<uint8_t> rows_of(SDL_Texture* t, int w, int y0) {
+        SDL_BlendMode mode;
+        SDL_GetTextureBlendMode(t, &mode);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        clear(0, 0, 0);
+        const SDL_Rect src{0, y0, w, 720}, dst{0, 0, w, 720};
+        SDL_RenderCopy(renderer, t, &src, &dst);
+        SDL_SetTextureBlendMode(t, mode);
+        read_back();
+        return pixels;
+    }
+
+    void expect_same_as_sdl_image(SDL_Texture* got, const std::string& path) {
+        ASSERT_NE(got, nullptr);
+        SDL_Texture* want = IMG_LoadTexture(renderer, path.c_str());
+        ASSERT_NE(want, nullptr);
+        int gw = 0, gh = 0, ww = 0, wh = 0;
+        SDL_QueryTexture(got, nullptr, nullptr, &gw, &gh);
+        SDL_QueryTexture(want, nullptr, nullptr, &ww, &wh);
+        EXPECT_EQ(gw, ww);
+        EXPECT_EQ(gh, wh);
+        SDL_BlendMode got_mode, want_mode;
+        SDL_GetTextureBlendMode(got, &got_mode);
+        SDL_GetTextureBlendMode(want, &want_mode);
+        EXPECT_EQ(got_mode, want_mode);
+        SDL_ScaleMode scale;
+        SDL_GetTextureScaleMode(got, &scale);
+        EXPECT_EQ(scale, SDL_ScaleModeLinear);
+        for (int y0 : {0, 720, wh - 720})
+            EXPECT_TRUE(rows_of(got, gw, y0) == rows_of(want, ww, y0)) << "rows from " << y0;
+        SDL_DestroyTexture(want);
+        SDL_DestroyTexture(got);
+    }
+};
+
+TEST_F(PictureLoad, StripsGiveTheSamePixelsAsAWholeLoad) {
+    struct Case {
+        const char* name;
+        int w, h;
+        bool alpha;
+    };
+    // strips of about a megabyte: 409 rows of 640 pixels, 1004 of 261, the last cut short
+    for (const Case c : {Case{"opaque.png", 640, 1800, false}, Case{"alpha.png", 640, 1800, true},
+                         Case{"narrow.png", 261, 2345, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write_picture(c.name, c.w, c.h, c.alpha);
+        expect_same_as_sdl_image(load_track_picture(renderer, path), path);
+        preload_picture(path);
+        expect_same_as_sdl_image(load_track_picture(renderer, path), path);
+    }
+}
+
+TEST_F(PictureLoad, PreloadOfAnotherPictureIsNotTaken) {
+    const std::string first = write_picture("first.png", 300, 1500, false);
+    const std::string second = write_picture("second.png", 320, 1600, true);
+    preload_picture(first);
+    expect_same_as_sdl_image(load_track_picture(renderer, second), second);
+    // the first is still there for its own load
+    expect_same_as_sdl_image(load_track_picture(renderer, first), first);
+}
+
+TEST_F(PictureLoad, DamagedOrMissingPictureGivesNoTexture) {
+    const std::string whole = write_picture("whole.png", 640, 1800, false);
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = test_env::work_dir() + "/cut.png";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const std::string junk = test_env::work_dir() + "/junk.png";
+    std::ofstream(junk, std::ios::binary) << "not a picture";
+    for (const std::string& path : {cut, junk, test_env::work_dir() + "/missing.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(load_track_picture(renderer, path), nullptr);
+        preload_picture(path);
+        EXPECT_EQ(load_track_picture(renderer, path), nullptr);
+    }
+}
+
+}  // namespace

@@ -426,8 +426,9 @@ bool draw_picture(const Course& course, const CourseFields& f, const std::string
             }
             if (road > 0) {
                 Rgb a = shade(p.asphalt(x, y), 0.85 + 0.15 * light[static_cast<size_t>(py) * pw + px]);
-                // white edge lines a little inside the edge, where no kerb runs
-                if (e < -1.4 && e > -2.4 && kw < 0.5) a = Rgb{226, 226, 222};
+                // white edge lines a little inside the edge; the line runs on until the
+                // kerb's taper has grown wide enough to carry the edge, so the two meet
+                if (e < -1.4 && e > -2.4 && kw < 2.0) a = Rgb{226, 226, 222};
                 // the bridge deck over water: pale concrete edges
                 if (wd < 2 && e > -2.5) a = Rgb{196, 196, 192};
                 // goal line chequer and the two start boxes

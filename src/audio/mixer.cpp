@@ -154,7 +154,7 @@ void mix(AudioEngine& e, uint8_t* buffer, int bytes) {
     }
 
     const double fade = e.music_fade;
-    const double music_target = e.music_playing ? e.music_volume : 0.0;
+    const double music_target = e.music_playing ? static_cast<double>(e.music_volume) : 0.0;
     const int16_t* music = e.music.data();
     const uint64_t music_len = e.music.size();
     double music_gain = e.music_gain;

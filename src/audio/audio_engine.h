@@ -81,6 +81,10 @@ struct AudioEngine {
     SharedParam<uint8_t> effects_on = 1;
     int32_t rate = 22050;  // fixed before the device is unpaused
     uint32_t device = 0;   // SDL audio device id; 0 when there is no audio
+    // The stream's own clock: samples the mixer has produced so far. Cues that
+    // must land at a point of the stream are timed on it, not on the wall
+    // clock, which runs ahead when the audio thread is starved.
+    std::atomic<uint64_t> samples_mixed{0};
 };
 
 // Opens the audio device; false when there is none (the game goes on silently).

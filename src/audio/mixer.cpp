@@ -202,4 +202,6 @@ void mix(AudioEngine& e, uint8_t* buffer, int bytes) {
         buffer[2 * i + 1] = static_cast<uint8_t>(u >> 8);
     }
     e.music_gain = static_cast<float>(music_gain);
+    e.samples_mixed.store(e.samples_mixed.load(std::memory_order_relaxed) + static_cast<uint64_t>(samples),
+                          std::memory_order_relaxed);
 }

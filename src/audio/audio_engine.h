@@ -1,6 +1,7 @@
 // The audio engine record shared between the game (main thread) and the mixer
-// (SDL's audio thread). Parameters are plain stores; every request counter is
-// incremented atomically after the parameters it announces were written.
+// (SDL's audio thread). Parameters are relaxed atomic stores; every request
+// counter is incremented atomically after the parameters it announces were
+// written, and the mixer loads it with acquire, so it sees them.
 // Free of SDL so the simulation can post bump requests.
 #pragma once
 
@@ -8,14 +9,35 @@
 #include <cstdint>
 #include <vector>
 
+// A parameter one thread stores and the other loads. Each stands alone (a late
+// value only affects one buffer), so relaxed order suffices; where a value
+// must arrive with a request, the request counter orders it. Reads and writes
+// look like those of a plain T.
+template <typename T>
+class SharedParam {
+  public:
+    constexpr SharedParam(T value = T()) : value_(value) {}
+    SharedParam(const SharedParam&) = delete;
+    operator T() const { return value_.load(std::memory_order_relaxed); }
+    T load() const { return value_.load(std::memory_order_relaxed); }
+    T operator=(T value) {
+        value_.store(value, std::memory_order_relaxed);
+        return value;
+    }
+    T operator=(const SharedParam& other) { return *this = other.load(); }
+
+  private:
+    std::atomic<T> value_;
+};
+
 struct CarSoundInput {
-    float drive = 0;
-    uint8_t drifting = 0;
-    uint8_t accelerating = 0;
-    float rumble = 0;
+    SharedParam<float> drive = 0.0f;
+    SharedParam<uint8_t> drifting = 0;
+    SharedParam<uint8_t> accelerating = 0;
+    SharedParam<float> rumble = 0.0f;
     std::atomic<int32_t> bump_count{0};
-    float bump_volume = 0;
-    float volume = 1.0f;
+    SharedParam<float> bump_volume = 0.0f;
+    SharedParam<float> volume = 1.0f;
 };
 
 struct CarVoice {
@@ -35,9 +57,9 @@ struct AudioEngine {
     CarSoundInput car_in[2];
     CarVoice voice[2] = {{0, 0, 0, 0, 0, 0, 0, kNoiseSeedP1}, {0, 0, 0, 0, 0, 0, 0, kNoiseSeedP2}};
     std::atomic<int32_t> beep_count{0};
-    float beep_freq = 440;
-    float beep_duration = 0;
-    float beep_volume = 0;
+    SharedParam<float> beep_freq = 440.0f;
+    SharedParam<float> beep_duration = 0.0f;
+    SharedParam<float> beep_volume = 0.0f;
     int32_t beep_seen = 0;
     double beep_phase = 0;
     double beep_step = 0;
@@ -45,20 +67,24 @@ struct AudioEngine {
     int32_t beep_pos = 0;
     float beep_gain = 0;
     std::vector<int16_t> music;
-    uint8_t music_playing = 0;
-    float music_volume = 0.6f;
-    uint64_t music_pos = 0;
+    SharedParam<uint8_t> music_playing = 0;
+    SharedParam<float> music_volume = 0.6f;
+    uint64_t music_pos = 0;  // set by the game only under the device lock
     float music_gain = 0;
-    float music_fade = 0.0015f;
+    SharedParam<float> music_fade = 0.0015f;
     std::vector<int16_t> effects[kEffectSlots];
     std::atomic<int32_t> effect_count[kEffectSlots] = {};
-    float effect_volume[kEffectSlots] = {1, 1, 1, 1, 1, 1, 1, 1};
+    SharedParam<float> effect_volume[kEffectSlots] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     int32_t effect_seen[kEffectSlots] = {};
-    uint64_t effect_pos[kEffectSlots] = {};
-    uint8_t in_race = 0;
-    uint8_t effects_on = 1;
-    int32_t rate = 22050;
-    uint32_t device = 0;  // SDL audio device id; 0 when there is no audio
+    uint64_t effect_pos[kEffectSlots] = {};  // set by the game only under the device lock
+    SharedParam<uint8_t> in_race = 0;
+    SharedParam<uint8_t> effects_on = 1;
+    int32_t rate = 22050;  // fixed before the device is unpaused
+    uint32_t device = 0;   // SDL audio device id; 0 when there is no audio
+    // The stream's own clock: samples the mixer has produced so far. Cues that
+    // must land at a point of the stream are timed on it, not on the wall
+    // clock, which runs ahead when the audio thread is starved.
+    std::atomic<uint64_t> samples_mixed{0};
 };
 
 // Opens the audio device; false when there is none (the game goes on silently).

@@ -13,10 +13,19 @@ bool run_finish_demo(SDL_Renderer* renderer, AudioEngine& engine) {
     const uint64_t rate = engine.rate > 0 ? static_cast<uint64_t>(engine.rate) : 22050;
     const uint64_t end_ms = engine.effects[kSlotSting].size() * 1000 / rate + 7300;
 
+    // With a device the cues follow the stream itself, so each lands at its
+    // sample however late the audio thread runs; a request is taken over at
+    // the start of the next buffer either way.
+    const bool on_stream = engine.device != 0;
+    const uint64_t start_sample = engine.samples_mixed.load();
     const uint32_t start = now_ticks();
+    auto elapsed_ms = [&]() -> uint64_t {
+        if (on_stream) return (engine.samples_mixed.load() - start_sample) * 1000 / rate;
+        return static_cast<uint32_t>(now_ticks() - start);
+    };
     bool jingle = false, cheer = false, sting = false;
     for (;;) {
-        uint32_t t = now_ticks() - start;
+        uint64_t t = elapsed_ms();
         if (t >= end_ms) break;
 
         SDL_Event ev;

@@ -154,7 +154,7 @@ void mix(AudioEngine& e, uint8_t* buffer, int bytes) {
     }
 
     const double fade = e.music_fade;
-    const double music_target = e.music_playing ? e.music_volume : 0.0;
+    const double music_target = e.music_playing ? static_cast<double>(e.music_volume) : 0.0;
     const int16_t* music = e.music.data();
     const uint64_t music_len = e.music.size();
     double music_gain = e.music_gain;
@@ -202,4 +202,6 @@ void mix(AudioEngine& e, uint8_t* buffer, int bytes) {
         buffer[2 * i + 1] = static_cast<uint8_t>(u >> 8);
     }
     e.music_gain = static_cast<float>(music_gain);
+    e.samples_mixed.store(e.samples_mixed.load(std::memory_order_relaxed) + static_cast<uint64_t>(samples),
+                          std::memory_order_relaxed);
 }

@@ -1,3 +1,23 @@
+// Tuning numbers of the computer driver, all set by letting it race both
+// cars on the shipped tracks. Distances in cells, speeds in cells per
+// substep, angles in radians.
+// - Look-ahead 600 x speed + 150, clamped to 150..450: at full speed (about
+//   0.32) a faster car sees further ahead.
+// - Fifteen rays, 1/7 rad apart, cover +-1 rad; the middle five (+-2/7 rad)
+//   measure the free room straight ahead for the speed limit.
+// - The lap-progress probe looks 40 cells along a ray; the logistic weight
+//   0.95 / (exp(-(d + 8) / 3) + 1) + 0.05 gives a ray leading 8 progress steps
+//   backwards half weight and one far behind 0.05, so open ground behind the
+//   car never wins.
+// - Chase: within 80 cells, 1.2 rad either side, in sight (4 cells of slack),
+//   unless the other car is 10 or more progress steps behind; aims 40 % at it.
+// - Target speed max(0.07, min((1 - E min(|a|, 1)) x 0.34, 0.0022 x free)):
+//   0.34 sits just above the full-throttle speed (about 0.32), so a straight
+//   is taken flat out; E (0.85, 0.55 when chasing) is how much a turn slows
+//   it, 0.0022 per cell of free room brakes before walls, and 0.07 keeps it
+//   creeping out of a dead end. Handbrake only above 1.05 (1.2
+//   chasing) times the target, so small overshoots coast off.
+// - Steering dead zone 0.03 rad, against weaving on straights.
 #include "sim/ai_driver.h"
 
 #include <algorithm>

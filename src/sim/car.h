@@ -9,6 +9,13 @@
 #include "sim/camera.h"
 #include "track/surface.h"
 
+// Driving-model tuning, fixed for the run. Units: positions in cells, speeds
+// and drive in cells per substep, angles in radians per substep, one substep
+// being 1 ms of game time at the default SIM_SPEED. The values were tuned by
+// driving the shipped tracks: a full-throttle car settles just under 0.32
+// cells per substep (SIM_REV_MAX - 1/12), a handbrake tap turns it into a drift that SIM_SKID bleeds off over
+// about a quarter of a second (1 - 0.996 per substep), and a kerb costs about
+// a tenth of the speed per 100 substeps (SIM_RW_RESIST).
 constexpr double SIM_ACC = 0.0005;
 constexpr double SIM_TURN = 0.01;
 constexpr double SIM_GRIP = 1.0;

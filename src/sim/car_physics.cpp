@@ -16,6 +16,8 @@ double turn_sign(const Controls& c) {
 
 Controls effective_controls(Car& car) {
     Controls out = car.controls;
+    // 200 substeps (0.2 s at the default rate): long enough that a quick tap
+    // while steering still throws the car into a drift.
     if (car.controls.handbrake && !car.handbrake_prev) car.handbrake_window = 200;
     car.handbrake_prev = car.controls.handbrake;
     if (car.handbrake_window > 0) {
@@ -34,6 +36,11 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     double a = 0, turn = 0, mx = 0, my = 0;
     bool drift_motion = false;
 
+    // Above 0.005 cells per substep the handbrake locks the car into a drift
+    // and bleeds 0.2 % of the drive per substep; below it (nearly standing)
+    // the handbrake reverses instead, at most 0.3 x SIM_REV_MAX backwards.
+    // Accelerating pulls the drive towards SIM_REV_MAX 3x SIM_ACC per substep,
+    // reversing 5x: braking bites harder than the engine pulls.
     if (ctl.handbrake && f > 0.005) {
         f *= 0.998;
         if (ctl.accelerate) {
@@ -57,6 +64,9 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
         if (drifting) {
             drift_motion = true;
         } else {
+            // Turn rate grows with speed but levels off at about SIM_TURN / 3
+            // (the 3a + 0.1): a crawling car barely turns, a fast one turns
+            // about as sharply as a medium one.
             double t = SIM_TURN * a * (1 / (3 * a + 0.1)) * g;
             turn = turn_sign(ctl) * t;
             mx = SIM_GRIP * f * std::cos(theta) + (1 - SIM_GRIP) * vx;
@@ -84,10 +94,15 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     double heading = wrap_angle(theta + turn);
     st.x += SIM_VSCALE * mx;
     st.y += SIM_VSCALE * my;
+    // A drift ends once the car moves within 0.1 rad (about 6 degrees) of
+    // where it points; below 0.1 cells per substep of drive it never ends
+    // by itself, so a slow spin is not cut short.
     if (a >= 0.1) {
         double u = wrap_angle(std::atan2(my, mx) - heading);
         if (std::fabs(u) < 0.1) drifting = 0;
     }
+    // Rolling loss: a quarter of SIM_ACC per substep, so a car left alone
+    // coasts to a stop in 2534 substeps (about 2.5 s) from full drive.
     if (f > 0) {
         f -= 0.25 * SIM_ACC;
         if (f < 0) f = 0;
@@ -105,6 +120,8 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
 
 void place_at_start(Car& car, const Track& track, int side, int32_t world_scale) {
     const double theta = track.start_angle;
+    // The cars stand 8 raster pixels either side of the start cell's centre,
+    // converted to cells by the pixels per cell, so they never overlap.
     const double k = side * 8.0 / world_scale;
     CarState& st = car.state;
     st.x = track.start_col + 0.5 - k * std::sin(theta);

@@ -42,6 +42,7 @@ TEST_F(MusicToggle, AfterLOrAnotherTrackMusicOnIsHeardInPractice) {
         key(SDL_SCANCODE_M);
         EXPECT_EQ(audio.music_playing, 0);
         EXPECT_LT(music_peak(), 50);
+        log.clear();  // so the line is this round's, not the first one's
         key(SDL_SCANCODE_M);
         EXPECT_NE(log.find("music: on"), std::string::npos);
         EXPECT_EQ(audio.music_playing, 1);

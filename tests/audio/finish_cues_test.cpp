@@ -124,7 +124,10 @@ TEST(FinishCues, StopSilencesTheSlotsAndRestartClearsTheRun) {
     c.stop(e);
     EXPECT_EQ(c.active, 0);
     for (int k : {kSlotJingle, kSlotCheer, kSlotSting}) EXPECT_FLOAT_EQ(e.effect_volume[k], 0.0f) << k;
+    // Stopped cues stay silent: an update would have set the cheering's
+    // fading volume again.
     c.update(e, 7100);
+    for (int k : {kSlotJingle, kSlotCheer, kSlotSting}) EXPECT_FLOAT_EQ(e.effect_volume[k], 0.0f) << k;
     EXPECT_EQ(requests(e, kSlotJingle), 1);
 
     c.start(10000);

@@ -316,3 +316,16 @@ TEST(Mixer, MusicBeepAndEffectsAddUp) {
     std::vector<int16_t> out = run_mix(e, 1024);
     EXPECT_EQ(out[100], 1000 + 300 - 50);
 }
+
+// Cues are timed on this count, so it must advance by exactly what was
+// written, odd-sized buffers included.
+TEST(Mixer, CountsTheSamplesItProduced) {
+    AudioEngine e;
+    EXPECT_EQ(e.samples_mixed.load(), 0u);
+    run_mix(e, 3 * kBuffer + 100);
+    EXPECT_EQ(e.samples_mixed.load(), 3u * kBuffer + 100);
+    uint8_t odd[5];
+    mix(e, odd, 5);
+    mix(e, nullptr, 64);
+    EXPECT_EQ(e.samples_mixed.load(), 3u * kBuffer + 102);
+}

@@ -18,9 +18,11 @@ status=$?
 }
 [ -s "$RAW" ] || fail "the disk driver wrote nothing"
 
-# Mono signed 16-bit samples at 22050 Hz. Times are relative to the first
-# audible sample (the jingle) and allow for the disk driver pacing itself
-# slightly off the wall clock.
+# Mono signed 16-bit samples at 22050 Hz. Positions are measured in the
+# stream from its first audible sample (the jingle); the program times its
+# cues on the same stream, so they hold to about a buffer (1024 samples)
+# however the machine is loaded. When the stream starts depends on how long
+# loading took, so nothing is compared with the stream's start.
 od -An -v -t d2 -w2 "$RAW" | awk '
 function rms(from_s, to_s,    a, b, i, sum) {
     a = int(t0 + from_s * 22050); b = int(t0 + to_s * 22050)
@@ -37,20 +39,22 @@ END {
     for (i = 0; i < n; i++) if (s[i] > 500 || s[i] < -500) { t0 = i; break }
     if (t0 < 0) { bad("the stream is silent"); exit 1 }
     printf "finish: %.2f s of audio, first sound at %.2f s\n", n / 22050, t0 / 22050
-    if (t0 > 5 * 22050) bad("the jingle came late")
 
     if (rms(0.02, 0.45) < 1000) bad("no jingle at the start")
     # The jingle lasts 1.5 s: what is heard after it until the fade is the cheering.
     for (w = 1.6; w < 5.9; w += 0.1)
         if (rms(w, w + 0.1) < 800) { bad(sprintf("no cheering at %.1f s", w)); break }
 
-    # The sting starts at 7 s: the first 50 ms step clearly above the fading cheer.
+    # The sting starts at 7 s: the first 50 ms window, in 10 ms steps, clearly
+    # above the fading cheer. It measures 7.01 s; the jingle may be taken over
+    # a buffer after its request, and the sting a buffer or two late when the
+    # program misses a buffer, so the window is 6.95 to 7.13 s.
     before = rms(6.2, 6.6)
     onset = -1
-    for (w = 6.6; w < 7.6; w += 0.05)
+    for (w = 6.6; w < 7.6; w += 0.01)
         if (rms(w, w + 0.05) > 2 * before) { onset = w; break }
-    printf "finish: cheering %.0f rms before the sting, sting onset at %.2f s\n", before, onset
-    if (onset < 6.7 || onset > 7.35) bad(sprintf("sting onset at %.2f s, expected 7 s", onset))
+    printf "finish: cheering %.0f rms before the sting, sting onset at %.3f s\n", before, onset
+    if (onset < 6.95 || onset > 7.13) bad(sprintf("sting onset at %.3f s, expected 7 s", onset))
 
     # After 8 s the cheering has faded out and only the sting is left.
     for (w = 8.1; w < 10.9; w += 0.1)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "test_env.h"
@@ -29,6 +31,19 @@ struct LoadCase {
     double start_angle;
     const char* rows;  // rows joined with '|'
 };
+
+// The fixture's file name identifies a case, in test names and in messages.
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+std::string case_name(const ::testing::TestParamInfo<LoadCase>& info) {
+    std::string name = info.param.file;
+    name = name.substr(0, name.find('.'));
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
 
 class LoadTrack : public ::testing::TestWithParam<LoadCase> {};
 
@@ -72,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         // a one-cell line has no direction: the cars face left wherever the marker is
         LoadCase{"one_cell_goal.trk", 5, 5, 4, 4, 2, 2, 2, 2, kPi, ".....|.....|..!..|.....|....*"},
         LoadCase{"scattered_goal.trk", 6, 4, 2, 2, 0, 0, 5, 3, std::atan2(5.0, -3.0), "!.....|......|..*...|.....!"},
-        LoadCase{"signed_header_no_final_newline.trk", 4, 1, 0, 0, 1, 0, 1, 0, kPi, "*!.."}));
+        LoadCase{"signed_header_no_final_newline.trk", 4, 1, 0, 0, 1, 0, 1, 0, kPi, "*!.."}),
+    case_name);
 
 TEST(LoadTrackFailure, KeepsTheCallersTrackAndPrintsOnlyForMissingMarkers) {
     struct Bad {

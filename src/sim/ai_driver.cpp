@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "sim/angles.h"
+#include "sim/trig_memo.h"
 #include "track/surface.h"
 
 namespace {
@@ -83,10 +84,34 @@ struct RayFan {
 };
 const RayFan kFan;
 
+// The weight of a ray from the lap-progress difference d at its probe.
+double progress_weight(double d) {
+    return 0.95 / (std::exp(-(d + 8) / 3) + 1) + 0.05;
+}
+
+// Progress differences are whole numbers, and the ones that matter are small:
+// their weights are worked out once, by the same expression.
+struct WeightTable {
+    static constexpr int kReach = 64;
+    double w[2 * kReach + 1];
+    WeightTable() {
+        for (int i = -kReach; i <= kReach; ++i) w[i + kReach] = progress_weight(i);
+    }
+    double operator()(double d) const {
+        if (d >= -kReach && d <= kReach) {
+            const int i = static_cast<int>(d);
+            if (i == d) return w[i + kReach];
+        }
+        return progress_weight(d);
+    }
+};
+const WeightTable kWeight;
+
 }  // namespace
 
 double cast_ray(const Track& track, double x, double y, double dir, double limit) {
-    return cast_ray_dir(track, x, y, std::cos(dir), std::sin(dir), limit);
+    const SinCos d = sin_cos(dir);
+    return cast_ray_dir(track, x, y, d.cos, d.sin, limit);
 }
 
 AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
@@ -105,7 +130,8 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
     double near_free = look;  // shortest of the five rays around straight ahead
     for (int k = 0; k < 15; ++k) {
         const double dir = theta + kFan.delta[k];
-        const double dx = std::cos(dir), dy = std::sin(dir);
+        const SinCos ray = sin_cos(dir);
+        const double dx = ray.cos, dy = ray.sin;
         const double v = cast_ray_dir(track, x, y, dx, dy, look);
         if (k >= 5 && k <= 9) near_free = std::min(near_free, v);
 
@@ -117,7 +143,7 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
             const int32_t p = progress_in_map(track, x + probe * dx, y + probe * dy);
             if (p >= 0) {
                 const double d = wrap_progress(static_cast<double>(p) - m, period, half);
-                w = 0.95 / (std::exp(-(d + 8) / 3) + 1) + 0.05;
+                w = kWeight(d);
             }
         }
         const double b = v * v * kFan.cos_half[k] * w;

@@ -1,9 +1,10 @@
 #include "sim/collisions.h"
-#include "sim/angles.h"
 
 #include <cmath>
 
 #include "render/render_settings.h"
+#include "sim/angles.h"
+#include "sim/trig_memo.h"
 #include "track/surface.h"
 
 namespace {
@@ -44,13 +45,15 @@ bool driveable_at(const Track& track, Vec p) {
 }
 
 Vec velocity_of(const CarState& s) {
-    return {s.speed * std::cos(s.vel_dir), s.speed * std::sin(s.vel_dir)};
+    const SinCos dir = sin_cos(s.vel_dir);
+    return {s.speed * dir.cos, s.speed * dir.sin};
 }
 
 // New velocity and spin for car X after contact with Y.
 void apply_contact(CarState& x, const CarState& y, Vec v_old, Vec v_new, double hl, double hw) {
-    Vec u{std::cos(x.heading), std::sin(x.heading)};
-    Vec v{-std::sin(x.heading), std::cos(x.heading)};
+    const SinCos h = sin_cos(x.heading);
+    Vec u{h.cos, h.sin};
+    Vec v{-h.sin, h.cos};
     Vec d{y.x - x.x, y.y - x.y};
     double du = clamp(dot(d, u), -hl, hl);
     double dv = clamp(dot(d, v), -hw, hw);
@@ -125,8 +128,9 @@ bool collide_cars(Car& car_a, Car& car_b, int player_a, int player_b, const Trac
     CarState& A = car_a.state;
     CarState& B = car_b.state;
     const double hl = 13.2 / world_scale, hw = 6.6 / world_scale;
-    const Vec ua{std::cos(A.heading), std::sin(A.heading)}, va{-std::sin(A.heading), std::cos(A.heading)};
-    const Vec ub{std::cos(B.heading), std::sin(B.heading)}, vb{-std::sin(B.heading), std::cos(B.heading)};
+    const SinCos ha = sin_cos(A.heading), hb = sin_cos(B.heading);
+    const Vec ua{ha.cos, ha.sin}, va{-ha.sin, ha.cos};
+    const Vec ub{hb.cos, hb.sin}, vb{-hb.sin, hb.cos};
     const Vec d{B.x - A.x, B.y - A.y};
 
     double gap = 1e30;

@@ -46,6 +46,22 @@ double wrap_progress(double delta, double period, double half) {
     return delta;
 }
 
+// How far r moves on from a sample with clearance value q (q >= 1): past
+// every later sample that lies within the clearance, to the first one that
+// does not. Whole numbers, so the sums come out exactly as one step at a time.
+struct SkipTable {
+    double step[256];
+    SkipTable() {
+        step[0] = 3;
+        for (int q = 1; q < 256; ++q) step[q] = 3 + 3 * ((q - 1) / 3);
+    }
+};
+const SkipTable kSkip;
+
+inline bool inside(double v, int32_t n) {
+    return v >= 0.0 && v < static_cast<double>(n);
+}
+
 // The ray cast along the unit direction (dx, dy). Where the track carries its
 // clearance map, a sample on open ground vouches for the samples that follow
 // within its clearance, so they are stepped over: the first sample in a wall,
@@ -54,6 +70,22 @@ double cast_ray_dir(const Track& track, double x, double y, double dx, double dy
     const int32_t w = track.width, h = track.height;
     const size_t cells = static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0);
     const uint8_t* clear = track.wall_clearance.size() == cells ? track.wall_clearance.data() : nullptr;
+    if (clear && 3 <= limit && inside(x + 3 * dx, w) && inside(y + 3 * dy, h) && inside(x + limit * dx, w) &&
+        inside(y + limit * dy, h)) {
+        // Rounding is monotonic, so every sample x + r * dx with 3 <= r <=
+        // limit lies between the two ends just checked: all are in the grid,
+        // at whole-number-or-more coordinates where truncation rounds down.
+        const size_t stride = static_cast<size_t>(w);
+        double r = 3;
+        do {
+            const size_t c = static_cast<size_t>(static_cast<int32_t>(x + r * dx));
+            const size_t row = static_cast<size_t>(static_cast<int32_t>(y + r * dy));
+            const uint8_t q = clear[row * stride + c];
+            if (q == 0) return r;
+            r += kSkip.step[q];
+        } while (r <= limit);
+        return limit;
+    }
     for (double r = 3; r <= limit; r += 3) {
         int32_t c = 0, row = 0;
         if (!cell_index(x + r * dx, w, c) || !cell_index(y + r * dy, h, row)) return r;

@@ -66,7 +66,9 @@ inline bool inside(double v, int32_t n) {
 // clearance map, a sample on open ground vouches for the samples that follow
 // within its clearance, so they are stepped over: the first sample in a wall,
 // and so the distance returned, is the same as when every sample is looked at.
-double cast_ray_dir(const Track& track, double x, double y, double dx, double dy, double limit) {
+// `first` is the first sample to look at (3, or more where the caller knows
+// the samples before it lie on open ground).
+double cast_ray_dir(const Track& track, double x, double y, double dx, double dy, double limit, double first = 3) {
     const int32_t w = track.width, h = track.height;
     const size_t cells = static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0);
     const uint8_t* clear = track.wall_clearance.size() == cells ? track.wall_clearance.data() : nullptr;
@@ -76,7 +78,8 @@ double cast_ray_dir(const Track& track, double x, double y, double dx, double dy
         // limit lies between the two ends just checked: all are in the grid,
         // at whole-number-or-more coordinates where truncation rounds down.
         const size_t stride = static_cast<size_t>(w);
-        double r = 3;
+        double r = first;
+        if (!(r <= limit)) return limit;
         do {
             const size_t c = static_cast<size_t>(static_cast<int32_t>(x + r * dx));
             const size_t row = static_cast<size_t>(static_cast<int32_t>(y + r * dy));
@@ -158,13 +161,26 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
     const double period = static_cast<double>(track.progress_max) + 2;
     const double half = period / 2;
 
+    // The clearance of the car's own cell vouches for the first samples of
+    // every ray alike, as a sample's clearance does for the samples after it.
+    double first = 3;
+    {
+        int32_t c = 0, row = 0;
+        const size_t cells = static_cast<size_t>(track.width > 0 ? track.width : 0) *
+                             static_cast<size_t>(track.height > 0 ? track.height : 0);
+        if (track.wall_clearance.size() == cells && cell_index(x, track.width, c) && cell_index(y, track.height, row)) {
+            const uint8_t q = track.wall_clearance[static_cast<size_t>(row) * track.width + c];
+            if (q > 0) first = 3 + 3 * ((q - 1) / 3);
+        }
+    }
+
     double sum_x = 0, sum_y = 0;
     double near_free = look;  // shortest of the five rays around straight ahead
     for (int k = 0; k < 15; ++k) {
         const double dir = theta + kFan.delta[k];
         const SinCos ray = sin_cos(dir);
         const double dx = ray.cos, dy = ray.sin;
-        const double v = cast_ray_dir(track, x, y, dx, dy, look);
+        const double v = cast_ray_dir(track, x, y, dx, dy, look, first);
         if (k >= 5 && k <= 9) near_free = std::min(near_free, v);
 
         double w = 1;

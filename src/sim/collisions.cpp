@@ -130,11 +130,12 @@ bool collide_cars(Car& car_a, Car& car_b, int player_a, int player_b, const Trac
     const double hl = 13.2 / world_scale, hw = 6.6 / world_scale;
     // Boxes this far apart are told apart by the projection on one of their
     // own axes, so the test below would return false without touching either
-    // car: with the two half-extents summed, each box reaches no further than
-    // hl + hw along any axis, and one of a box's axes carries at least 1/sqrt(2)
-    // of the distance; 3 > 2 * sqrt(2) leaves room for rounding.
-    const double dxab = B.x - A.x, dyab = B.y - A.y, reach = 3 * (hl + hw);
-    if (dxab * dxab + dyab * dyab > reach * reach) return false;
+    // car: a box reaches no further than its half-diagonal along any axis, and
+    // one of a box's two axes carries at least 1/sqrt(2) of the distance
+    // between the centres. Squared: 8 times the half-diagonal squared, and 8.2
+    // leaves room for rounding.
+    const double dxab = B.x - A.x, dyab = B.y - A.y, reach2 = 8.2 * (hl * hl + hw * hw);
+    if (dxab * dxab + dyab * dyab > reach2) return false;
     const SinCos ha = sin_cos(A.heading), hb = sin_cos(B.heading);
     const Vec ua{ha.cos, ha.sin}, va{-ha.sin, ha.cos};
     const Vec ub{hb.cos, hb.sin}, vb{-hb.sin, hb.cos};

@@ -25,6 +25,7 @@
 #include <cstddef>
 
 #include "sim/angles.h"
+#include "sim/trig_memo.h"
 #include "track/surface.h"
 
 namespace {
@@ -65,14 +66,49 @@ double wrap_progress(double delta, double period, double half) {
     return delta;
 }
 
+// How far r moves on from a sample with clearance value q (q >= 1): past
+// every later sample that lies within the clearance, to the first one that
+// does not. Whole numbers, so the sums come out exactly as one step at a time.
+struct SkipTable {
+    double step[256];
+    SkipTable() {
+        step[0] = 3;
+        for (int q = 1; q < 256; ++q) step[q] = 3 + 3 * ((q - 1) / 3);
+    }
+};
+const SkipTable kSkip;
+
+inline bool inside(double v, int32_t n) {
+    return v >= 0.0 && v < static_cast<double>(n);
+}
+
 // The ray cast along the unit direction (dx, dy). Where the track carries its
 // clearance map, a sample on open ground vouches for the samples that follow
 // within its clearance, so they are stepped over: the first sample in a wall,
 // and so the distance returned, is the same as when every sample is looked at.
-double cast_ray_dir(const Track& track, double x, double y, double dx, double dy, double limit) {
+// `first` is the first sample to look at (3, or more where the caller knows
+// the samples before it lie on open ground).
+double cast_ray_dir(const Track& track, double x, double y, double dx, double dy, double limit, double first = 3) {
     const int32_t w = track.width, h = track.height;
     const size_t cells = static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0);
     const uint8_t* clear = track.wall_clearance.size() == cells ? track.wall_clearance.data() : nullptr;
+    if (clear && 3 <= limit && inside(x + 3 * dx, w) && inside(y + 3 * dy, h) && inside(x + limit * dx, w) &&
+        inside(y + limit * dy, h)) {
+        // Rounding is monotonic, so every sample x + r * dx with 3 <= r <=
+        // limit lies between the two ends just checked: all are in the grid,
+        // at whole-number-or-more coordinates where truncation rounds down.
+        const size_t stride = static_cast<size_t>(w);
+        double r = first;
+        if (!(r <= limit)) return limit;
+        do {
+            const size_t c = static_cast<size_t>(static_cast<int32_t>(x + r * dx));
+            const size_t row = static_cast<size_t>(static_cast<int32_t>(y + r * dy));
+            const uint8_t q = clear[row * stride + c];
+            if (q == 0) return r;
+            r += kSkip.step[q];
+        } while (r <= limit);
+        return limit;
+    }
     for (double r = 3; r <= limit; r += 3) {
         int32_t c = 0, row = 0;
         if (!cell_index(x + r * dx, w, c) || !cell_index(y + r * dy, h, row)) return r;
@@ -103,10 +139,34 @@ struct RayFan {
 };
 const RayFan kFan;
 
+// The weight of a ray from the lap-progress difference d at its probe.
+double progress_weight(double d) {
+    return 0.95 / (std::exp(-(d + 8) / 3) + 1) + 0.05;
+}
+
+// Progress differences are whole numbers, and the ones that matter are small:
+// their weights are worked out once, by the same expression.
+struct WeightTable {
+    static constexpr int kReach = 64;
+    double w[2 * kReach + 1];
+    WeightTable() {
+        for (int i = -kReach; i <= kReach; ++i) w[i + kReach] = progress_weight(i);
+    }
+    double operator()(double d) const {
+        if (d >= -kReach && d <= kReach) {
+            const int i = static_cast<int>(d);
+            if (i == d) return w[i + kReach];
+        }
+        return progress_weight(d);
+    }
+};
+const WeightTable kWeight;
+
 }  // namespace
 
 double cast_ray(const Track& track, double x, double y, double dir, double limit) {
-    return cast_ray_dir(track, x, y, std::cos(dir), std::sin(dir), limit);
+    const SinCos d = sin_cos(dir);
+    return cast_ray_dir(track, x, y, d.cos, d.sin, limit);
 }
 
 AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
@@ -121,12 +181,26 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
     const double period = static_cast<double>(track.progress_max) + 2;
     const double half = period / 2;
 
+    // The clearance of the car's own cell vouches for the first samples of
+    // every ray alike, as a sample's clearance does for the samples after it.
+    double first = 3;
+    {
+        int32_t c = 0, row = 0;
+        const size_t cells = static_cast<size_t>(track.width > 0 ? track.width : 0) *
+                             static_cast<size_t>(track.height > 0 ? track.height : 0);
+        if (track.wall_clearance.size() == cells && cell_index(x, track.width, c) && cell_index(y, track.height, row)) {
+            const uint8_t q = track.wall_clearance[static_cast<size_t>(row) * track.width + c];
+            if (q > 0) first = 3 + 3 * ((q - 1) / 3);
+        }
+    }
+
     double sum_x = 0, sum_y = 0;
     double near_free = look;  // shortest of the five rays around straight ahead
     for (int k = 0; k < 15; ++k) {
         const double dir = theta + kFan.delta[k];
-        const double dx = std::cos(dir), dy = std::sin(dir);
-        const double v = cast_ray_dir(track, x, y, dx, dy, look);
+        const SinCos ray = sin_cos(dir);
+        const double dx = ray.cos, dy = ray.sin;
+        const double v = cast_ray_dir(track, x, y, dx, dy, look, first);
         if (k >= 5 && k <= 9) near_free = std::min(near_free, v);
 
         double w = 1;
@@ -137,7 +211,7 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
             const int32_t p = progress_in_map(track, x + probe * dx, y + probe * dy);
             if (p >= 0) {
                 const double d = wrap_progress(static_cast<double>(p) - m, period, half);
-                w = 0.95 / (std::exp(-(d + 8) / 3) + 1) + 0.05;
+                w = kWeight(d);
             }
         }
         const double b = v * v * kFan.cos_half[k] * w;

@@ -94,8 +94,9 @@ double lap_delta(const Track& track, double d) {
 // Twice the clearance of the widest open ground: about the width of the
 // widest road (the clearance is taken from the middle of the road).
 double road_width_of(const Track& track) {
-    int32_t widest = 0;
-    for (uint8_t q : track.wall_clearance) widest = std::max<int32_t>(widest, q);
+    // A whole-map scan at every race start, so kept to the cheap one.
+    const auto& clear = track.wall_clearance;
+    const int32_t widest = clear.empty() ? 0 : *std::max_element(clear.begin(), clear.end());
     return 2.0 * widest + 3;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/angles.h"
+#include "sim/trig_memo.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     const double theta = st.heading;
     double f = st.drive;
     uint8_t drifting = st.drifting;
-    const double vx = st.speed * std::cos(st.vel_dir), vy = st.speed * std::sin(st.vel_dir);
+    const SinCos v_dir = sin_cos(st.vel_dir), h_dir = sin_cos(theta);
+    const double vx = st.speed * v_dir.cos, vy = st.speed * v_dir.sin;
     double a = 0, turn = 0, mx = 0, my = 0;
     bool drift_motion = false;
 
@@ -69,16 +71,16 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
             // about as sharply as a medium one.
             double t = SIM_TURN * a * (1 / (3 * a + 0.1)) * g;
             turn = turn_sign(ctl) * t;
-            mx = SIM_GRIP * f * std::cos(theta) + (1 - SIM_GRIP) * vx;
-            my = SIM_GRIP * f * std::sin(theta) + (1 - SIM_GRIP) * vy;
+            mx = SIM_GRIP * f * h_dir.cos + (1 - SIM_GRIP) * vx;
+            my = SIM_GRIP * f * h_dir.sin + (1 - SIM_GRIP) * vy;
         }
     }
     if (drift_motion) {
         turn = turn_sign(ctl) * SIM_TURN * SIM_TURN_SK;
-        mx = SIM_SKID_THR * f * std::cos(theta) + SIM_SKID * vx;
-        my = SIM_SKID_THR * f * std::sin(theta) + SIM_SKID * vy;
+        mx = SIM_SKID_THR * f * h_dir.cos + SIM_SKID * vx;
+        my = SIM_SKID_THR * f * h_dir.sin + SIM_SKID * vy;
         if (SIM_SIDE_GRIP > 0) {
-            double nx = -std::sin(theta), ny = std::cos(theta);
+            double nx = -h_dir.sin, ny = h_dir.cos;
             double l = mx * nx + my * ny;
             mx -= SIM_SIDE_GRIP * l * nx;
             my -= SIM_SIDE_GRIP * l * ny;
@@ -94,11 +96,16 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     double heading = wrap_angle(theta + turn);
     st.x += SIM_VSCALE * mx;
     st.y += SIM_VSCALE * my;
+    // The direction of the new velocity serves both the drift test and
+    // vel_dir: worked out once.
+    const double s = std::sqrt(mx * mx + my * my);
+    const bool need_dir = a >= 0.1 || s > 1e-9;
+    const double m_dir = need_dir ? std::atan2(my, mx) : 0.0;
     // A drift ends once the car moves within 0.1 rad (about 6 degrees) of
     // where it points; below 0.1 cells per substep of drive it never ends
     // by itself, so a slow spin is not cut short.
     if (a >= 0.1) {
-        double u = wrap_angle(std::atan2(my, mx) - heading);
+        double u = wrap_angle(m_dir - heading);
         if (std::fabs(u) < 0.1) drifting = 0;
     }
     // Rolling loss: a quarter of SIM_ACC per substep, so a car left alone
@@ -110,9 +117,8 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
         f += 0.25 * SIM_ACC;
         if (f > 0) f = 0;
     }
-    double s = std::sqrt(mx * mx + my * my);
     st.speed = s;
-    st.vel_dir = s > 1e-9 ? std::atan2(my, mx) : heading;
+    st.vel_dir = s > 1e-9 ? m_dir : heading;
     st.heading = heading;
     st.drive = f;
     st.drifting = drifting;

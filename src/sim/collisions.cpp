@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/angles.h"
+#include "sim/trig_memo.h"
 #include "track/surface.h"
 
 namespace {
@@ -43,13 +44,15 @@ bool driveable_at(const Track& track, Vec p) {
 }
 
 Vec velocity_of(const CarState& s) {
-    return {s.speed * std::cos(s.vel_dir), s.speed * std::sin(s.vel_dir)};
+    const SinCos dir = sin_cos(s.vel_dir);
+    return {s.speed * dir.cos, s.speed * dir.sin};
 }
 
 // New velocity and spin for car X after contact with Y.
 void apply_contact(CarState& x, const CarState& y, Vec v_old, Vec v_new, double hl, double hw) {
-    Vec u{std::cos(x.heading), std::sin(x.heading)};
-    Vec v{-std::sin(x.heading), std::cos(x.heading)};
+    const SinCos h = sin_cos(x.heading);
+    Vec u{h.cos, h.sin};
+    Vec v{-h.sin, h.cos};
     Vec d{y.x - x.x, y.y - x.y};
     double du = clamp(dot(d, u), -hl, hl);
     double dv = clamp(dot(d, v), -hw, hw);
@@ -120,8 +123,17 @@ bool collide_cars(Car& car_a, Car& car_b, const Track& track, int32_t world_scal
     CarState& A = car_a.state;
     CarState& B = car_b.state;
     const double hl = 13.2 / world_scale, hw = 6.6 / world_scale;
-    const Vec ua{std::cos(A.heading), std::sin(A.heading)}, va{-std::sin(A.heading), std::cos(A.heading)};
-    const Vec ub{std::cos(B.heading), std::sin(B.heading)}, vb{-std::sin(B.heading), std::cos(B.heading)};
+    // Boxes this far apart are told apart by the projection on one of their
+    // own axes, so the test below would return false without touching either
+    // car: a box reaches no further than its half-diagonal along any axis, and
+    // one of a box's two axes carries at least 1/sqrt(2) of the distance
+    // between the centres. Squared: 8 times the half-diagonal squared, and 8.2
+    // leaves room for rounding.
+    const double dxab = B.x - A.x, dyab = B.y - A.y, reach2 = 8.2 * (hl * hl + hw * hw);
+    if (dxab * dxab + dyab * dyab > reach2) return false;
+    const SinCos ha = sin_cos(A.heading), hb = sin_cos(B.heading);
+    const Vec ua{ha.cos, ha.sin}, va{-ha.sin, ha.cos};
+    const Vec ub{hb.cos, hb.sin}, vb{-hb.sin, hb.cos};
     const Vec d{B.x - A.x, B.y - A.y};
 
     double gap = 1e30;

@@ -188,7 +188,9 @@ TEST_F(CollideCars, NoContactWhenApartAndTheBoxScalesWithTheWorld) {
         bool touch;
     };
     for (Case c :
-         {Case{60, 50, true}, Case{76, 50, true}, Case{76.5, 50, false}, Case{50, 63, true}, Case{50, 63.3, false}}) {
+         {Case{60, 50, true}, Case{76, 50, true}, Case{76.5, 50, false}, Case{50, 63, true}, Case{50, 63.3, false},
+          // corner on corner, as far apart as touching boxes get
+          Case{76.3, 63.1, true}, Case{76.5, 63.1, false}}) {
         a.state = moving(50, 50, 0, 0, 0, 0);
         b.state = moving(c.bx, c.by, 0, 0, 0, 0);
         EXPECT_EQ(collide(a, b, t), c.touch) << c.bx << "," << c.by;

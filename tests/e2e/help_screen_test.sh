@@ -9,16 +9,22 @@ start_screen_x
 start_game -help-screen -win
 wait_for_line '^renderer: ' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "no renderer line"; }
 wait_for_window
-# the first frame follows the music's decoding, slow under the sanitizers
+# At 1280x720 the keyboard is 863 wide from x 208 with its top at y 166 and a
+# key unit of 37.5: the "~" key's rim starts at x 210 on row y 240, its face
+# two pixels further in.
+shown() {
+    pixel_near 4 0 6 10 32 2 && pixel_near 4 719 24 44 96 2 && pixel_near 210 240 16 26 56 2 &&
+        pixel_near 213 240 46 64 108 2
+}
+# The first frame follows the music's decoding, slow under the sanitizers, and
+# a loaded machine may show a frame or two before the window has its final
+# size: wait until the whole picture is there.
 n=0
-until grab_screen && pixel_near 210 240 16 26 56 2; do
+until grab_screen && shown; do
     [ $n -ge 150 ] && break
     sleep 0.2
     n=$((n + 1))
 done
-# At 1280x720 the keyboard is 863 wide from x 208 with its top at y 166 and a
-# key unit of 37.5: the "~" key's rim starts at x 210 on row y 240, its face
-# two pixels further in.
 pixel_near 4 0 6 10 32 2 || fail "no gradient at the top: $(screen_pixel 4 0)"
 pixel_near 4 719 24 44 96 2 || fail "no gradient at the bottom: $(screen_pixel 4 719)"
 pixel_near 210 240 16 26 56 2 || fail "no key rim at 210,240: $(screen_pixel 210 240)"

@@ -36,14 +36,14 @@ void BM_CarSubstep(benchmark::State& state) {
 BENCHMARK(BM_CarSubstep);
 
 void BM_LoadLargestShippedTrack(benchmark::State& state) {
-    // the largest of the nine (two others share its size), as the build made it
-    const std::string path = std::string(DUSTLAP_GAME_DIR) + "/tracks/6_pine_sweepers.trk";
+    // the largest of the nine (the other eight are 1250 x 800), as the build made it
+    const std::string path = std::string(DUSTLAP_GAME_DIR) + "/tracks/4_crossroads_eight.trk";
     for (auto _ : state) {
         Track t;
         if (!load_track(path, t)) state.SkipWithError("cannot load the track");
         benchmark::DoNotOptimize(t.progress.data());
     }
-    state.SetLabel("1750 x 1125");
+    state.SetLabel("1540 x 990");
 }
 BENCHMARK(BM_LoadLargestShippedTrack)->Unit(benchmark::kMillisecond);
 

@@ -29,6 +29,7 @@
 #include "render/world.h"
 #include "sim/car_physics.h"
 #include "track/track_loader.h"
+#include "track/track_preload.h"
 #include "track/track_slots.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::string image_path_for(const std::string& track_path) {
 
 bool GameLoop::load_track_into_game(const std::string& path) {
     Track loaded;
-    if (!load_track(path, loaded)) return false;
+    if (!load_track_preloaded(path, loaded)) return false;
     Track previous = std::move(track);
     track = std::move(loaded);
     world_scale = world_scale_for_track(renderer, track);

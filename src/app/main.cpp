@@ -20,6 +20,7 @@
 #include "render/picture_preload.h"
 #include "report/highscore_pdf.h"
 #include "sim/car.h"
+#include "track/track_preload.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return status;
     }
+
+    // The first track is read while SDL, the window and the renderer come up.
+    if (!opt.finish && !opt.test_ghost && !opt.winner_test && !opt.keyboard_test)
+        preload_track(first_track_file(opt.start_slot));
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());

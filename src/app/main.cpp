@@ -14,6 +14,7 @@
 #include "audio/audio_engine.h"
 #include "audio/finish_demo.h"
 #include "base/install_paths.h"
+#include "frontend/intro.h"
 #include "input/gamepad_test.h"
 #include "render/font_set.h"
 #include "render/ghost_tuner.h"
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
     }
 
     // The first track is read while SDL, the window and the renderer come up.
-    if (!opt.finish && !opt.test_ghost && !opt.winner_test && !opt.keyboard_test)
-        preload_track(first_track_file(opt.start_slot));
+    const bool one_shot = opt.finish || opt.test_ghost || opt.winner_test || opt.keyboard_test;
+    if (!one_shot) preload_track(first_track_file(opt.start_slot));
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
     // The first track's picture decodes while the window and renderer come up.
     preload_picture(first_track_picture(opt.start_slot));
+    if (!one_shot && !opt.menu && !opt.help_screen && !opt.fast && !opt.arcade_flag && !opt.ai && !opt.ai2)
+        preload_intro_picture();
 
     Shell s;
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");

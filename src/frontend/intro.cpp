@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "audio/audio_engine.h"
 #include "audio/music.h"
@@ -45,7 +46,43 @@ void handle_intro_event(const SDL_Event& ev, SDL_Window* window, bool& fullscree
     }
 }
 
+// The decoded picture is handed over after the worker is joined.
+struct IntroPreload {
+    std::thread worker;
+    SDL_Surface* surface = nullptr;
+
+    SDL_Surface* take() {
+        if (worker.joinable()) worker.join();
+        SDL_Surface* s = surface;
+        surface = nullptr;
+        return s;
+    }
+    ~IntroPreload() { SDL_FreeSurface(take()); }
+};
+
+IntroPreload& intro_preload() {
+    static IntroPreload p;
+    return p;
+}
+
+// The preloaded picture as a texture; without one, or when it fails, the
+// picture is loaded here, so that a failure says what it says at this point.
+SDL_Texture* load_intro_picture(SDL_Renderer* renderer) {
+    SDL_Texture* texture = nullptr;
+    if (SDL_Surface* surface = intro_preload().take()) {
+        texture = SDL_CreateTextureFromSurface(renderer, surface);
+        SDL_FreeSurface(surface);
+    }
+    return texture ? texture : IMG_LoadTexture(renderer, kIntroPicture);
+}
+
 }  // namespace
+
+void preload_intro_picture() {
+    IntroPreload& p = intro_preload();
+    SDL_FreeSurface(p.take());
+    p.worker = std::thread([&p] { p.surface = IMG_Load(kIntroPicture); });
+}
 
 SDL_Rect fit_intro_picture(int pic_w, int pic_h, int W, int H) {
     if (pic_w <= 0 || pic_h <= 0 || W <= 0 || H <= 0) return SDL_Rect{0, 0, 0, 0};
@@ -88,7 +125,7 @@ bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, c
     if (H < 1) H = 720;
 
     int pic_w = 0, pic_h = 0;
-    SDL_Texture* picture = IMG_LoadTexture(renderer, kIntroPicture);
+    SDL_Texture* picture = load_intro_picture(renderer);
     if (!picture) {
         std::fprintf(stderr, "intro image: %s\n", SDL_GetError());
     } else if (SDL_QueryTexture(picture, nullptr, nullptr, &pic_w, &pic_h) != 0) {

@@ -21,6 +21,10 @@ bool intro_text_visible(uint32_t ticks);
 // The tick clock the blink follows; null means SDL's.
 using IntroClock = uint32_t (*)();
 
+// Starts decoding the intro picture on a thread of its own, for a start that
+// opens with the intro, so that the intro's first frame need not wait for it.
+void preload_intro_picture();
+
 // Runs the intro's own loop; true when the players go on (Space or a mouse
 // button), false on Esc or a closed window, which also switches the music off.
 // F11 flips `fullscreen` and the window with it.

@@ -118,7 +118,7 @@ void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, i
 }
 
 bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, const FontSet& fonts, bool& fullscreen,
-               IntroClock clock) {
+               IntroClock clock, const std::function<void()>& after_first_frame) {
     int W = 0, H = 0;
     SDL_RenderGetLogicalSize(renderer, &W, &H);
     if (W < 1) W = 1280;
@@ -141,11 +141,14 @@ bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, c
     audio.music_playing = 1;
 
     bool result = false;
+    bool first_frame = true;
     for (bool stop = false; !stop;) {
         IntroPass pass;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle_intro_event(ev, window, fullscreen, pass);
         draw_intro_frame(renderer, picture, pic_w, pic_h, W, H, fonts, clock ? clock() : SDL_GetTicks());
+        if (first_frame && after_first_frame) after_first_frame();
+        first_frame = false;
         stop = pass.stop;
         result = pass.go_on;
     }

@@ -166,6 +166,19 @@ TEST_F(IntroTest, MissingPictureLeavesABlackScreen) {
     EXPECT_EQ(px[(size_t(360) * 1280 + 640) * 4], 0);
 }
 
+TEST_F(IntroTest, WhatWaitsForTheFirstFrameRunsOnceAfterIt) {
+    for (bool keep_open : {false, true}) {
+        std::vector<std::vector<SDL_Event>> script = {{key(SDL_SCANCODE_ESCAPE)}};
+        if (keep_open) script = {{key(SDL_SCANCODE_A)}, {}, {key(SDL_SCANCODE_SPACE)}};
+        g_script = script;
+        g_passes = 0;
+        push_batch(0);
+        std::vector<int> ran_at;
+        run_intro(window, renderer, audio, fonts, fullscreen, scripted_clock, [&] { ran_at.push_back(g_passes); });
+        EXPECT_EQ(ran_at, std::vector<int>{1}) << keep_open;
+    }
+}
+
 TEST_F(IntroTest, APreloadedPictureIsShownAsOneLoadedByTheIntro) {
     ASSERT_FALSE(run({{key(SDL_SCANCODE_ESCAPE)}}));
     const std::vector<uint8_t> loaded_here = read_back();

@@ -29,6 +29,7 @@
 #include "render/world.h"
 #include "sim/car_physics.h"
 #include "track/track_loader.h"
+#include "track/track_preload.h"
 #include "track/track_slots.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::string image_path_for(const std::string& track_path) {
 
 bool GameLoop::load_track_into_game(const std::string& path) {
     Track loaded;
-    if (!load_track(path, loaded)) return false;
+    if (!load_track_preloaded(path, loaded)) return false;
     Track previous = std::move(track);
     track = std::move(loaded);
     world_scale = world_scale_for_track(renderer, track);
@@ -56,9 +57,12 @@ bool GameLoop::load_track_into_game(const std::string& path) {
 
     if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
     image_texture = SizedTexture{};
+    deferred_picture.clear();
+    const std::string picture = image_path_for(path);
+    const bool later = defer_track_picture && picture_preloaded(picture);
     // A picture too large to hold is left out (one line says so); the track
     // still loads and is drawn from its grid.
-    if (SDL_Texture* img = load_track_picture(renderer, image_path_for(path))) {
+    if (SDL_Texture* img = later ? nullptr : load_track_picture(renderer, picture)) {
         image_texture.texture = img;
         SDL_QueryTexture(img, nullptr, nullptr, &image_texture.width, &image_texture.height);
     }
@@ -78,6 +82,7 @@ bool GameLoop::load_track_into_game(const std::string& path) {
     show_image = image_texture.texture != nullptr;
     shown_texture = show_image ? image_texture : raster_texture;
     track_path = path;
+    if (later) deferred_picture = picture;
     track_slot = 0;
     for (int d = 1; d <= 9; ++d)
         if (slot_paths[d] == path) {
@@ -85,6 +90,17 @@ bool GameLoop::load_track_into_game(const std::string& path) {
             break;
         }
     return true;
+}
+
+void GameLoop::attach_deferred_picture() {
+    if (deferred_picture.empty()) return;
+    SDL_Texture* img = load_track_picture(renderer, deferred_picture);
+    deferred_picture.clear();
+    if (!img) return;
+    image_texture.texture = img;
+    SDL_QueryTexture(img, nullptr, nullptr, &image_texture.width, &image_texture.height);
+    show_image = true;
+    shown_texture = image_texture;
 }
 
 void GameLoop::reset_cars() {
@@ -177,12 +193,16 @@ void GameLoop::initial_setup() {
     TrackCatalog catalog = scan_track_slots();
     for (size_t d = 0; d <= 9; ++d) slot_paths[d] = catalog[d];
 
+    // The intro comes up before the first track's picture is uploaded.
+    defer_track_picture =
+        !(options.menu || options.help_screen || options.fast || options.arcade_flag || options.ai || options.ai2);
     bool loaded = start_slot != 0 && !slot_paths[start_slot].empty() && load_track_into_game(slot_paths[start_slot]);
     if (!loaded) {
         if (start_slot != 0) std::fprintf(stderr, "track %d not found, picking default\n", start_slot);
         for (int d = 1; d <= 9 && !loaded; ++d)
             if (!slot_paths[d].empty()) loaded = load_track_into_game(slot_paths[d]);
     }
+    defer_track_picture = false;
     if (!loaded) {
         track = make_default_track();
         world_scale = world_scale_for_track(renderer, track);
@@ -240,9 +260,11 @@ void GameLoop::initial_setup() {
         }
     } else {
         // The intro has started the menu music already; the menu carries it on.
-        if (!run_intro(window, renderer, audio, fonts, fullscreen, now_ticks) ||
-            !run_menu(window, renderer, audio, fullscreen, false, &mode, &laps, &slot, &menu_started, &red.name,
-                      &blue.name, false, now_ticks))
+        const bool go_on =
+            run_intro(window, renderer, audio, fonts, fullscreen, now_ticks, [this] { attach_deferred_picture(); });
+        attach_deferred_picture();
+        if (!go_on || !run_menu(window, renderer, audio, fullscreen, false, &mode, &laps, &slot, &menu_started,
+                                &red.name, &blue.name, false, now_ticks))
             running = false;
         apply_menu_choice(mode, laps, slot);
     }

@@ -69,6 +69,8 @@ struct GameLoop {
     // Mode, laps and track from the menu's results.
     void apply_menu_choice(int mode, int laps, int slot);
     bool load_track_into_game(const std::string& path);
+    // The picture a load left for later (see defer_track_picture), now.
+    void attach_deferred_picture();
     void reset_cars();
     void start_race(bool wipe_ghosts, bool keep_music);
     void restart_race(bool wipe_ghosts, bool keep_music);
@@ -105,6 +107,10 @@ struct GameLoop {
     FinishCues finish_cues;
     SizedTexture raster_texture;
     SizedTexture image_texture;
+    // While set, a track load leaves a preloaded picture, whose upload has
+    // nothing to say, in deferred_picture, so that the intro need not wait.
+    bool defer_track_picture = false;
+    std::string deferred_picture;
     bool show_image = false;
     SizedTexture shown_texture;
     std::string track_path;

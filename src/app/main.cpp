@@ -14,12 +14,14 @@
 #include "audio/audio_engine.h"
 #include "audio/finish_demo.h"
 #include "base/install_paths.h"
+#include "frontend/intro.h"
 #include "input/gamepad_test.h"
 #include "render/font_set.h"
 #include "render/ghost_tuner.h"
 #include "render/picture_preload.h"
 #include "report/highscore_pdf.h"
 #include "sim/car.h"
+#include "track/track_preload.h"
 
 namespace {
 
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
         return status;
     }
 
+    // The first track is read while SDL, the window and the renderer come up.
+    const bool one_shot = opt.finish || opt.test_ghost || opt.winner_test || opt.keyboard_test;
+    if (!one_shot) preload_track(first_track_file(opt.start_slot));
+
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
@@ -102,6 +108,8 @@ int main(int argc, char** argv) {
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
     // The first track's picture decodes while the window and renderer come up.
     preload_picture(first_track_picture(opt.start_slot));
+    if (!one_shot && !opt.menu && !opt.help_screen && !opt.fast && !opt.arcade_flag && !opt.ai && !opt.ai2)
+        preload_intro_picture();
 
     Shell s;
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "audio/audio_engine.h"
 #include "audio/music.h"
@@ -45,7 +46,43 @@ void handle_intro_event(const SDL_Event& ev, SDL_Window* window, bool& fullscree
     }
 }
 
+// The decoded picture is handed over after the worker is joined.
+struct IntroPreload {
+    std::thread worker;
+    SDL_Surface* surface = nullptr;
+
+    SDL_Surface* take() {
+        if (worker.joinable()) worker.join();
+        SDL_Surface* s = surface;
+        surface = nullptr;
+        return s;
+    }
+    ~IntroPreload() { SDL_FreeSurface(take()); }
+};
+
+IntroPreload& intro_preload() {
+    static IntroPreload p;
+    return p;
+}
+
+// The preloaded picture as a texture; without one, or when it fails, the
+// picture is loaded here, so that a failure says what it says at this point.
+SDL_Texture* load_intro_picture(SDL_Renderer* renderer) {
+    SDL_Texture* texture = nullptr;
+    if (SDL_Surface* surface = intro_preload().take()) {
+        texture = SDL_CreateTextureFromSurface(renderer, surface);
+        SDL_FreeSurface(surface);
+    }
+    return texture ? texture : IMG_LoadTexture(renderer, kIntroPicture);
+}
+
 }  // namespace
+
+void preload_intro_picture() {
+    IntroPreload& p = intro_preload();
+    SDL_FreeSurface(p.take());
+    p.worker = std::thread([&p] { p.surface = IMG_Load(kIntroPicture); });
+}
 
 SDL_Rect fit_intro_picture(int pic_w, int pic_h, int W, int H) {
     if (pic_w <= 0 || pic_h <= 0 || W <= 0 || H <= 0) return SDL_Rect{0, 0, 0, 0};
@@ -81,14 +118,14 @@ void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, i
 }
 
 bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, const FontSet& fonts, bool& fullscreen,
-               IntroClock clock) {
+               IntroClock clock, const std::function<void()>& after_first_frame) {
     int W = 0, H = 0;
     SDL_RenderGetLogicalSize(renderer, &W, &H);
     if (W < 1) W = 1280;
     if (H < 1) H = 720;
 
     int pic_w = 0, pic_h = 0;
-    SDL_Texture* picture = IMG_LoadTexture(renderer, kIntroPicture);
+    SDL_Texture* picture = load_intro_picture(renderer);
     if (!picture) {
         std::fprintf(stderr, "intro image: %s\n", SDL_GetError());
     } else if (SDL_QueryTexture(picture, nullptr, nullptr, &pic_w, &pic_h) != 0) {
@@ -104,11 +141,14 @@ bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, c
     audio.music_playing = 1;
 
     bool result = false;
+    bool first_frame = true;
     for (bool stop = false; !stop;) {
         IntroPass pass;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle_intro_event(ev, window, fullscreen, pass);
         draw_intro_frame(renderer, picture, pic_w, pic_h, W, H, fonts, clock ? clock() : SDL_GetTicks());
+        if (first_frame && after_first_frame) after_first_frame();
+        first_frame = false;
         stop = pass.stop;
         result = pass.go_on;
     }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "render/font_set.h"
 
@@ -21,11 +22,16 @@ bool intro_text_visible(uint32_t ticks);
 // The tick clock the blink follows; null means SDL's.
 using IntroClock = uint32_t (*)();
 
+// Starts decoding the intro picture on a thread of its own, for a start that
+// opens with the intro, so that the intro's first frame need not wait for it.
+void preload_intro_picture();
+
 // Runs the intro's own loop; true when the players go on (Space or a mouse
 // button), false on Esc or a closed window, which also switches the music off.
-// F11 flips `fullscreen` and the window with it.
+// F11 flips `fullscreen` and the window with it. `after_first_frame` runs once,
+// as soon as the first frame is presented: what can wait until the intro shows.
 bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, const FontSet& fonts, bool& fullscreen,
-               IntroClock clock = nullptr);
+               IntroClock clock = nullptr, const std::function<void()>& after_first_frame = {});
 
 // Draws and presents one frame; the texture may be null.
 void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, int pic_h, int W, int H,

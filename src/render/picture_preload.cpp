@@ -213,3 +213,7 @@ SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path)
     if (!picture_fits_limits(path)) return nullptr;
     return load_now(renderer, path);
 }
+
+bool picture_preloaded(const std::string& path) {
+    return !path.empty() && preload().path == path;
+}

@@ -24,4 +24,8 @@ void preload_picture(const std::string& path);
 // its texture. Null when
 // the file cannot be read or is not a PNG within the size limits (a picture
 // too large to hold gets one line on standard error).
+// True while `path` is the picture being preloaded: its load then has
+// nothing to say on standard error.
+bool picture_preloaded(const std::string& path);
+
 SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path);

@@ -12,31 +12,44 @@ void build_road_distance(Track& track) {
     const int32_t w = track.width, h = track.height;
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     track.road_distance.assign(n, 0);
-    std::vector<int32_t> best(n, INT32_MAX);
+    if (w <= 0 || h <= 0) return;
+    // Two passes in place of a disc around every road cell: first each cell's
+    // distance along its row to the nearest road cell (6: none within 5), then
+    // the smallest squared distance over the rows up to 5 above and below.
+    constexpr uint8_t kNone = 6;
+    std::vector<uint8_t> along(n, kNone);
     for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* cells = &track.cells[static_cast<size_t>(r) * w];
+        uint8_t* row = &along[static_cast<size_t>(r) * w];
+        uint8_t d = kNone;
         for (int32_t c = 0; c < w; ++c) {
-            if (!is_road(track.cells[static_cast<size_t>(r) * w + c])) continue;
-            for (int32_t dy = -5; dy <= 5; ++dy) {
-                int32_t y = r + dy;
-                if (y < 0 || y >= h) continue;
-                for (int32_t dx = -5; dx <= 5; ++dx) {
-                    int32_t x = c + dx;
-                    int32_t d2 = dx * dx + dy * dy;
-                    if (x < 0 || x >= w || d2 > 25) continue;
-                    size_t i = static_cast<size_t>(y) * w + x;
-                    if (!is_road(track.cells[i]) && d2 < best[i]) best[i] = d2;
-                }
-            }
+            d = is_road(cells[c]) ? 0 : static_cast<uint8_t>(d < kNone ? d + 1 : kNone);
+            row[c] = d;
+        }
+        d = kNone;
+        for (int32_t c = w - 1; c >= 0; --c) {
+            d = row[c] == 0 ? 0 : static_cast<uint8_t>(d < kNone ? d + 1 : kNone);
+            if (d < row[c]) row[c] = d;
         }
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (is_road(track.cells[i])) continue;
-        if (best[i] == INT32_MAX) {
-            track.road_distance[i] = 5;
-            continue;
+    for (int32_t r = 0; r < h; ++r) {
+        const int32_t y0 = std::max(0, r - 5), y1 = std::min(h - 1, r + 5);
+        for (int32_t c = 0; c < w; ++c) {
+            const size_t i = static_cast<size_t>(r) * w + c;
+            if (along[i] == 0) continue;
+            int32_t best = INT32_MAX;
+            for (int32_t y = y0; y <= y1; ++y) {
+                const int32_t dx = along[static_cast<size_t>(y) * w + c], dy = y - r;
+                const int32_t d2 = dx * dx + dy * dy;
+                if (dx < kNone && d2 <= 25 && d2 < best) best = d2;
+            }
+            if (best == INT32_MAX) {
+                track.road_distance[i] = 5;
+                continue;
+            }
+            int d = static_cast<int>(std::sqrt(static_cast<double>(best)) + 0.5);
+            track.road_distance[i] = static_cast<uint8_t>(d > 5 ? 5 : (d < 1 ? 1 : d));
         }
-        int d = static_cast<int>(std::sqrt(static_cast<double>(best[i])) + 0.5);
-        track.road_distance[i] = static_cast<uint8_t>(d > 5 ? 5 : (d < 1 ? 1 : d));
     }
 }
 
@@ -112,21 +125,25 @@ void build_wall_clearance(Track& track) {
     if (w <= 0 || h <= 0) return;
     // The grid with a ring of walls around it stands for "outside the grid".
     const int32_t W = w + 2, H = h + 2;
-    const double far = 1e12;  // above any squared distance, still exact
-    std::vector<double> grid(static_cast<size_t>(W) * H, 0.0);
-    for (int32_t r = 0; r < h; ++r)
-        for (int32_t c = 0; c < w; ++c)
-            if (is_driveable(track, c, r)) grid[static_cast<size_t>(r + 1) * W + c + 1] = far;
+    // Down each column, the distance to the nearest wall cell, in two sweeps
+    // over the rows (the ring bounds it); its square is exactly what the
+    // general transform gives for a grid of walls and open ground.
+    std::vector<int32_t> down(static_cast<size_t>(W) * H, 0);
+    for (int32_t r = 1; r + 1 < H; ++r)
+        for (int32_t c = 1; c + 1 < W; ++c)
+            if (is_driveable(track, c - 1, r - 1))
+                down[static_cast<size_t>(r) * W + c] = down[static_cast<size_t>(r - 1) * W + c] + 1;
+    for (int32_t r = H - 2; r >= 1; --r)
+        for (int32_t c = 1; c + 1 < W; ++c) {
+            int32_t& d = down[static_cast<size_t>(r) * W + c];
+            d = std::min(d, down[static_cast<size_t>(r + 1) * W + c] + 1);
+        }
+    std::vector<double> grid(down.size());
+    for (size_t i = 0; i < down.size(); ++i) grid[i] = double(down[i]) * down[i];
+    down = std::vector<int32_t>();
 
     std::vector<int32_t> v(static_cast<size_t>(std::max(W, H)));
     std::vector<double> z(v.size() + 1), f, out;
-    f.resize(H);
-    out.resize(H);
-    for (int32_t c = 0; c < W; ++c) {
-        for (int32_t r = 0; r < H; ++r) f[r] = grid[static_cast<size_t>(r) * W + c];
-        distance_1d(f, out, v, z);
-        for (int32_t r = 0; r < H; ++r) grid[static_cast<size_t>(r) * W + c] = out[r];
-    }
     f.resize(W);
     out.resize(W);
     for (int32_t r = 0; r < H; ++r) {

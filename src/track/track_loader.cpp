@@ -86,16 +86,18 @@ double start_angle_for(const Track& t) {
 
 }  // namespace
 
-bool load_track(const std::string& path, Track& track) {
+bool load_track(const std::string& path, Track& track, std::FILE* messages) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) return false;
     ByteReader in(file.get());
     int64_t w = 0, h = 0;
     if (!read_int(in, w) || !read_int(in, h) || w < 1 || h < 1) return false;
     if (w > kMaxTrackSide || h > kMaxTrackSide || w * h > kMaxTrackCells) {
-        std::fprintf(stderr, "load_track(%s): grid %lldx%lld is too large (at most %d cells a side, %lld cells)\n",
-                     path.c_str(), static_cast<long long>(w), static_cast<long long>(h), kMaxTrackSide,
-                     static_cast<long long>(kMaxTrackCells));
+        if (messages)
+            std::fprintf(messages,
+                         "load_track(%s): grid %lldx%lld is too large (at most %d cells a side, %lld cells)\n",
+                         path.c_str(), static_cast<long long>(w), static_cast<long long>(h), kMaxTrackSide,
+                         static_cast<long long>(kMaxTrackCells));
         return false;
     }
 
@@ -129,7 +131,7 @@ bool load_track(const std::string& path, Track& track) {
         }
     }
     if (!have_start || !have_goal) {
-        std::fprintf(stderr, "load_track(%s): missing '*' or '!'\n", path.c_str());
+        if (messages) std::fprintf(messages, "load_track(%s): missing '*' or '!'\n", path.c_str());
         return false;
     }
     t.start_angle = start_angle_for(t);

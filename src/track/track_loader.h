@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "track/track.h"
@@ -13,8 +14,9 @@
 constexpr int32_t kMaxTrackSide = 16384;
 constexpr int64_t kMaxTrackCells = int64_t{4096} * 4096;
 
-// Overwrites `track` only on success; on failure it keeps its previous contents.
-bool load_track(const std::string& path, Track& track);
+// Overwrites `track` only on success; on failure it keeps its previous
+// contents and says why on `messages` (nothing when it is null).
+bool load_track(const std::string& path, Track& track, std::FILE* messages = stderr);
 
 // 120 x 72 oval with a barrier band inside; never fails.
 Track make_default_track();

@@ -5,6 +5,7 @@
 
 #include "game_test_support.h"
 #include "png_fixture.h"
+#include "render/picture_preload.h"
 #include "render/render_settings.h"
 #include "sim/car.h"
 
@@ -212,6 +213,27 @@ TEST_F(GameFlow, APictureBesideTheTrackIsShownAndTSwitchesToTheRaster) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "track view: raster\n");
     EXPECT_FALSE(game->show_image);
     EXPECT_EQ(game->shown_texture.texture, game->raster_texture.texture);
+}
+
+// On a start with the intro, a preloaded picture is uploaded once the intro
+// shows; the track has it all the same once the intro is over.
+TEST_F(GameFlow, APreloadedPictureLeftForTheIntroIsShownAfterIt) {
+    write_track("tracks/1_small.trk");
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 96, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(img, nullptr, SDL_MapRGBA(img->format, 10, 200, 30, 255));
+    ASSERT_EQ(IMG_SavePNG(img, "tracks/1_small.png"), 0);
+    SDL_FreeSurface(img);
+    preload_picture(first_track_picture(0));
+    press(SDL_SCANCODE_ESCAPE);  // read by the intro: the game ends after it
+    testing::internal::CaptureStderr();
+    start(GameOptions{false, false, false, false, 0, 0});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(game->running);
+    EXPECT_EQ(game->track_path, "tracks/1_small.trk");
+    EXPECT_TRUE(game->show_image);
+    EXPECT_EQ(game->shown_texture.texture, game->image_texture.texture);
+    EXPECT_EQ(game->shown_texture.width, 96);
+    EXPECT_TRUE(game->deferred_picture.empty());
 }
 
 // A picture that would take gigabytes to decode is refused from its header;

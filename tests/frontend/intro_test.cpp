@@ -166,6 +166,42 @@ TEST_F(IntroTest, MissingPictureLeavesABlackScreen) {
     EXPECT_EQ(px[(size_t(360) * 1280 + 640) * 4], 0);
 }
 
+TEST_F(IntroTest, WhatWaitsForTheFirstFrameRunsOnceAfterIt) {
+    for (bool keep_open : {false, true}) {
+        std::vector<std::vector<SDL_Event>> script = {{key(SDL_SCANCODE_ESCAPE)}};
+        if (keep_open) script = {{key(SDL_SCANCODE_A)}, {}, {key(SDL_SCANCODE_SPACE)}};
+        g_script = script;
+        g_passes = 0;
+        push_batch(0);
+        std::vector<int> ran_at;
+        run_intro(window, renderer, audio, fonts, fullscreen, scripted_clock, [&] { ran_at.push_back(g_passes); });
+        EXPECT_EQ(ran_at, std::vector<int>{1}) << keep_open;
+    }
+}
+
+TEST_F(IntroTest, APreloadedPictureIsShownAsOneLoadedByTheIntro) {
+    ASSERT_FALSE(run({{key(SDL_SCANCODE_ESCAPE)}}));
+    const std::vector<uint8_t> loaded_here = read_back();
+    preload_intro_picture();
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(run({{key(SDL_SCANCODE_ESCAPE)}}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(read_back() == loaded_here);
+
+    // Without the picture, the intro itself still says so, once.
+    const std::string empty = test_env::work_dir() + "/no_art";
+    std::filesystem::create_directories(empty);
+    ASSERT_EQ(chdir(empty.c_str()), 0);
+    testing::internal::CaptureStderr();
+    preload_intro_picture();
+    const bool ok = run({{key(SDL_SCANCODE_ESCAPE)}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chdir(test_env::work_dir().c_str()), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err.rfind("intro image: ", 0), 0u) << err;
+    EXPECT_EQ(err.find("intro image: ", 1), std::string::npos) << err;
+}
+
 TEST_F(IntroTest, FrameFitsThePictureAndBlinksTheLine) {
     // A plain 1024 x 1024 picture: black bars left and right of 720 x 720.
     SDL_Texture* pic = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 1024, 1024);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +142,58 @@ TEST(Progress, UnconnectedFarSideStaysUnreachedAndStartOutsideStops) {
     EXPECT_EQ(t.progress_max, 0);
     EXPECT_EQ(prog(t, 0, 0), -1);
     EXPECT_EQ(prog(t, 3, 0), -1);
+}
+
+// The maps straight from their definitions, for comparing the fast builds.
+std::vector<uint8_t> road_distance_by_search(const Track& t) {
+    std::vector<uint8_t> out(t.cells.size(), 0);
+    for (int r = 0; r < t.height; ++r)
+        for (int c = 0; c < t.width; ++c) {
+            if (is_road(t.cells[size_t(r) * t.width + c])) continue;
+            int best = 26;
+            for (int y = 0; y < t.height; ++y)
+                for (int x = 0; x < t.width; ++x)
+                    if (is_road(t.cells[size_t(y) * t.width + x]))
+                        best = std::min(best, (x - c) * (x - c) + (y - r) * (y - r));
+            int d = best > 25 ? 5 : int(std::sqrt(double(best)) + 0.5);
+            out[size_t(r) * t.width + c] = uint8_t(std::clamp(d, 1, 5));
+        }
+    return out;
+}
+
+std::vector<uint8_t> wall_clearance_by_search(const Track& t) {
+    std::vector<uint8_t> out(t.cells.size(), 0);
+    for (int r = 0; r < t.height; ++r)
+        for (int c = 0; c < t.width; ++c) {
+            if (!is_driveable(t, c, r)) continue;
+            long best = LONG_MAX;
+            for (int y = -1; y <= t.height; ++y)
+                for (int x = -1; x <= t.width; ++x)
+                    if (!is_driveable(t, x, y)) best = std::min(best, long(x - c) * (x - c) + long(y - r) * (y - r));
+            const double d = std::sqrt(double(best)) - 1.5;
+            out[size_t(r) * t.width + c] = uint8_t(1 + (d <= 0 ? 0 : std::min(254.0, std::floor(d))));
+        }
+    return out;
+}
+
+TEST(RoadMaps, MatchTheirDefinitionsOnRandomGrids) {
+    struct Case {
+        int width, height, road_percent;
+    } cases[] = {{1, 1, 100}, {1, 9, 30}, {13, 1, 20}, {17, 12, 5}, {23, 19, 40}, {30, 30, 90}};
+    std::mt19937 rng(7);
+    for (const Case& k : cases) {
+        std::vector<std::string> rows(size_t(k.height), std::string(size_t(k.width), 'g'));
+        for (std::string& row : rows)
+            for (char& cell : row) {
+                const int roll = int(rng() % 100);
+                cell = roll < k.road_percent ? '.' : roll % 3 == 0 ? 'r' : roll % 3 == 1 ? 'w' : 'g';
+            }
+        Track t = grid(rows);
+        build_road_distance(t);
+        EXPECT_EQ(t.road_distance, road_distance_by_search(t)) << k.width << "x" << k.height;
+        build_wall_clearance(t);
+        EXPECT_EQ(t.wall_clearance, wall_clearance_by_search(t)) << k.width << "x" << k.height;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "frontend/thumbnails.h"
 
 #include <SDL_image.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +10,12 @@
 
 #include "base/atomic_file.h"
 #include "base/png_size.h"
+#include "base/regular_file.h"
+#include "track/track_slots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_regular(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // A growable in-memory stream, so the PNG can be written with the atomic
 // file helper instead of straight over the cached copy.
@@ -63,7 +59,7 @@ bool mtime(const std::string& path, fs::file_time_type& t) {
 }  // namespace
 
 SDL_Surface* load_picture(const std::string& path) {
-    if (!is_regular(path)) {
+    if (!is_regular_file(path)) {
         SDL_SetError("not a regular file: %s", path.c_str());
         return nullptr;
     }
@@ -76,19 +72,13 @@ SDL_Surface* load_picture(const std::string& path) {
 
 std::array<std::string, 10> find_track_images() {
     std::array<std::string, 10> images;
-    std::error_code ec;
-    fs::directory_iterator it("tracks", ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (!fs::is_regular_file(it->path(), sec)) continue;
-        std::string name = it->path().filename().string();
-        if (name.size() <= 2 || name[1] != '_' || name[0] < '1' || name[0] > '9') continue;
-        if (it->path().extension().string() != ".trk") continue;
-        int d = name[0] - '0';
-        if (!images[d].empty()) continue;
-        fs::path png = it->path();
+    const TrackCatalog catalog = scan_track_slots();
+    for (size_t d = 1; d < images.size(); ++d) {
+        if (catalog[d].empty()) continue;
+        fs::path png = catalog[d];
         png.replace_extension(".png");
-        if (fs::exists(fs::symlink_status(png, sec)) || fs::exists(png, sec)) images[d] = png.string();
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(png, ec)) || fs::exists(png, ec)) images[d] = png.string();
     }
     return images;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/atomic_file.h"
+#include "base/regular_file.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "trace files are little-endian and written as laid out in memory");
@@ -58,19 +59,29 @@ bool write_trace(const std::string& path, const std::vector<CarState>& samples, 
     return replace_file_atomic(path, header, sizeof header, samples.data(), samples.size() * sizeof(CarState));
 }
 
+std::FILE* open_trace(const std::string& path, TraceHeader& header) {
+    std::FILE* f = fopen_regular_file(path, "rb");
+    if (!f) return nullptr;
+    unsigned char bytes[8];
+    if (std::fread(bytes, 1, sizeof bytes, f) != sizeof bytes) {
+        std::fclose(f);
+        return nullptr;
+    }
+    header.substeps = get_u32(bytes);
+    header.count = get_u32(bytes + 4);
+    return f;
+}
+
 bool read_trace(const std::string& path, std::vector<CarState>& samples, int32_t* substeps) {
     samples.clear();
     if (substeps) *substeps = 1;
-    // Opening a pipe would block until someone writes to it.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    TraceHeader header;
+    std::FILE* f = open_trace(path, header);
     if (!f) return false;
-    unsigned char header[8];
-    bool ok =
-        std::fread(header, 1, sizeof header, f) == sizeof header && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    uint32_t steps = ok ? get_u32(header) : 0;
-    uint32_t count = ok ? get_u32(header + 4) : 0;
+    struct stat st {};
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    uint32_t steps = header.substeps;
+    uint32_t count = header.count;
     ok = ok && steps >= 1 && steps <= kTraceMaxSubsteps && count <= kTraceMaxSamples;
     // The size must match the announced count exactly, so a damaged header
     // cannot make us allocate for samples that are not there.

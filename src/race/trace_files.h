@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,15 @@ std::string sanitize_file_part(const std::string& s);
 std::string track_stem(const std::string& track_path);
 // sanitized(name) + "." + sanitized(stem) + ".trace".
 std::string ghost_file_name(const std::string& player_name, const std::string& track_path);
+
+// The eight bytes that open a trace file.
+struct TraceHeader {
+    uint32_t substeps = 0;
+    uint32_t count = 0;
+};
+// Opens a plain file (never a pipe or a device) and reads its header, leaving
+// the stream at the first sample; null when either fails. The caller closes it.
+std::FILE* open_trace(const std::string& path, TraceHeader& header);
 
 // Writes the header (substeps, at least 1; count) and the samples, replacing
 // the file atomically. False when any part of the write fails; the previous

@@ -13,10 +13,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 namespace {
 
-bool is_file_char(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
-
 void put_u32(unsigned char* out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
 }
@@ -26,26 +22,6 @@ uint32_t get_u32(const unsigned char* in) {
 }
 
 }  // namespace
-
-std::string sanitize_file_part(const std::string& s) {
-    if (s.empty()) return "_";
-    std::string out = s;
-    for (char& c : out)
-        if (!is_file_char(static_cast<unsigned char>(c))) c = '_';
-    return out;
-}
-
-std::string track_stem(const std::string& track_path) {
-    size_t slash = track_path.rfind('/');
-    std::string name = slash == std::string::npos ? track_path : track_path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    // A leading dot is a hidden file's name, not an extension.
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    size_t digits = 0;
-    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
-    if (digits > 0 && digits < name.size() && name[digits] == '_') name.erase(0, digits + 1);
-    return name;
-}
 
 std::string ghost_file_name(const std::string& player_name, const std::string& track_path) {
     return sanitize_file_part(player_name) + "." + sanitize_file_part(track_stem(track_path)) + ".trace";

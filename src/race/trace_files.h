@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/file_names.h"
 #include "sim/car.h"
 
 // Largest substep count and sample count a trace file may announce.
 constexpr uint32_t kTraceMaxSubsteps = 1000;
 constexpr uint32_t kTraceMaxSamples = 10000000;
 
-// Every byte that is not an ASCII letter, digit or '-' becomes '_'; an empty
-// string becomes "_".
-std::string sanitize_file_part(const std::string& s);
-// The file name without folder and last extension, minus a leading
-// "<digits>_" slot prefix ("tracks/3_forest.trk" -> "forest"; "12" stays).
-std::string track_stem(const std::string& track_path);
 // sanitized(name) + "." + sanitized(stem) + ".trace".
 std::string ghost_file_name(const std::string& player_name, const std::string& track_path);
 

@@ -109,12 +109,7 @@ void GameLoop::reset_cars() {
 }
 
 void GameLoop::resume_music() {
-    if (music_active && music_enabled) {
-        audio.music_fade = 0.0015f;
-        audio.music_playing = 1;
-    } else {
-        audio.music_playing = 0;
-    }
+    start_music_playing(audio, music_active && music_enabled);
 }
 
 void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
@@ -142,10 +137,7 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
         // It counts as started even when M has it off, so that M brings it in.
         if (race_state.no_countdown) {
             music_active = true;
-            if (music_enabled) {
-                audio.music_fade = 0.0015f;
-                audio.music_playing = 1;
-            }
+            start_music_playing(audio, music_enabled);
         }
     }
 }

@@ -38,7 +38,7 @@ void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer,
     if (a.start) {
         v.start.pressed_at = s.start_pressed_at;
         play_effect(audio, kSlotDoorShut, 1.0f);
-        audio.music_fade = audio.rate < 1 ? 6.9538924e-5f : static_cast<float>(4.6 / (3.0 * audio.rate));
+        audio.music_fade = fade_coefficient(audio, 3.0);
         audio.music_playing = 0;
     }
     if (a.engine_cue) play_effect(audio, kSlotEngineStart, 0.8f);
@@ -69,8 +69,7 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
     audio.music_volume = 0.6f;
     if (start_music) {
         play_music(audio, kMenuMusicFile);
-        audio.music_fade = 0.0015f;
-        audio.music_playing = 1;
+        start_music_playing(audio, true);
     }
     load_effect(audio, kSlotDoorShut, kDoorShutFile);
     load_effect(audio, kSlotEngineStart, kEngineStartFile);

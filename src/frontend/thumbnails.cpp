@@ -11,44 +11,12 @@
 #include "base/atomic_file.h"
 #include "base/png_size.h"
 #include "base/regular_file.h"
+#include "report/memory_stream.h"
 #include "track/track_slots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A growable in-memory stream, so the PNG can be written with the atomic
-// file helper instead of straight over the cached copy.
-struct Bytes {
-    std::vector<uint8_t> data;
-};
-size_t bytes_write(SDL_RWops* rw, const void* p, size_t size, size_t n) {
-    auto* out = static_cast<Bytes*>(rw->hidden.unknown.data1);
-    const auto* b = static_cast<const uint8_t*>(p);
-    out->data.insert(out->data.end(), b, b + size * n);
-    return n;
-}
-Sint64 bytes_size(SDL_RWops* rw) {
-    return static_cast<Sint64>(static_cast<Bytes*>(rw->hidden.unknown.data1)->data.size());
-}
-Sint64 bytes_seek(SDL_RWops* rw, Sint64, int) {
-    return bytes_size(rw);
-}
-int bytes_close(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-
-bool encode_png(SDL_Surface* s, Bytes& out) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return false;
-    rw->hidden.unknown.data1 = &out;
-    rw->write = bytes_write;
-    rw->size = bytes_size;
-    rw->seek = bytes_seek;
-    rw->close = bytes_close;
-    return IMG_SavePNG_RW(s, rw, 1) == 0;
-}
 
 bool mtime(const std::string& path, fs::file_time_type& t) {
     std::error_code ec;
@@ -169,8 +137,8 @@ bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int t
         if (!cache.empty()) {
             std::error_code ec;
             fs::create_directories(cache_dir, ec);
-            Bytes png;
-            if (encode_png(rgba, png)) replace_file_atomic(cache, png.data.data(), png.data.size());
+            std::vector<uint8_t> png;
+            if (encode_png(rgba, png)) replace_file_atomic(cache, png.data(), png.size());
         }
         result = rgba;
     }

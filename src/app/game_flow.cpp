@@ -96,16 +96,7 @@ void GameLoop::reset_cars() {
         car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
     }
     load_best_ever_ghosts(red, blue, track_slot);
-    if (race_state.flying_start) {
-        place_for_flying_start(red, blue, track);
-        for (Car* car : {&red, &blue}) {
-            car->prev_state = car->state;
-            car->goal_prev_x = car->state.x;
-            car->goal_prev_y = car->state.y;
-            car->goal_prev_valid = 1;
-            car->awaiting_flying_start = 1;
-        }
-    }
+    if (race_state.flying_start) arm_flying_start(red, blue, track);
 }
 
 void GameLoop::resume_music() {

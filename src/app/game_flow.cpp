@@ -112,25 +112,11 @@ void GameLoop::reset_cars() {
         car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
     }
     load_best_ever_ghosts(red, blue, track_slot);
-    if (race_state.flying_start) {
-        place_for_flying_start(red, blue, track);
-        for (Car* car : {&red, &blue}) {
-            car->prev_state = car->state;
-            car->goal_prev_x = car->state.x;
-            car->goal_prev_y = car->state.y;
-            car->goal_prev_valid = 1;
-            car->awaiting_flying_start = 1;
-        }
-    }
+    if (race_state.flying_start) arm_flying_start(red, blue, track);
 }
 
 void GameLoop::resume_music() {
-    if (music_active && music_enabled) {
-        audio.music_fade = 0.0015f;
-        audio.music_playing = 1;
-    } else {
-        audio.music_playing = 0;
-    }
+    start_music_playing(audio, music_active && music_enabled);
 }
 
 void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
@@ -158,10 +144,7 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
         // It counts as started even when M has it off, so that M brings it in.
         if (race_state.no_countdown) {
             music_active = true;
-            if (music_enabled) {
-                audio.music_fade = 0.0015f;
-                audio.music_playing = 1;
-            }
+            start_music_playing(audio, music_enabled);
         }
     }
 }

@@ -141,12 +141,7 @@ void GameLoop::update() {
 
     if (music_start_ticks != 0 && t >= music_start_ticks) {
         music_active = true;
-        if (music_enabled) {
-            audio.music_fade = 0.0015f;
-            audio.music_playing = 1;
-        } else {
-            audio.music_playing = 0;
-        }
+        start_music_playing(audio, music_enabled);
         music_start_ticks = 0;
     }
 

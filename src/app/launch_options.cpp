@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/file_names.h"
+
 int32_t parse_race_laps(const char* text) {
     if (!text || !*text) return 0;
     errno = 0;
@@ -17,13 +19,7 @@ int32_t parse_race_laps(const char* text) {
 }
 
 std::string default_report_path(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-        out.push_back(keep ? static_cast<char>(c) : '_');
-    }
-    if (out.empty()) out = "_";
-    return out + "_highscores.pdf";
+    return sanitize_file_part(name) + "_highscores.pdf";
 }
 
 ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptions& o, FILE* err) {

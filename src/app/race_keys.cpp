@@ -16,8 +16,6 @@
 
 namespace {
 
-const char kGameOverSong[] = "music/ZuRuvuz - Meadow Run Arcade 2.mp3";
-
 const char* on_off(bool v) {
     return v ? "on" : "off";
 }
@@ -45,25 +43,17 @@ void GameLoop::set_music_volume(float volume) {
 }
 
 void GameLoop::play_game_over_music() {
-    play_music(audio, kGameOverSong);
+    play_music(audio, kGameOverMusicFile);
     audio.music_volume = 0.5f;
     music_active = true;
-    if (music_enabled) {
-        audio.music_fade = audio.rate < 1 ? 0.00010430839f : static_cast<float>(4.6 / (2.0 * audio.rate));
-        audio.music_playing = 1;
-    }
+    start_music_playing(audio, music_enabled, fade_coefficient(audio, 2.0));
 }
 
 void GameLoop::play_next_song() {
     play_music(audio, pick_next_song(song_index));
     music_active = true;
     music_start_ticks = 0;
-    if (music_enabled) {
-        audio.music_fade = 0.0015f;
-        audio.music_playing = 1;
-    } else {
-        audio.music_playing = 0;
-    }
+    start_music_playing(audio, music_enabled);
 }
 
 void GameLoop::end_race_now() {

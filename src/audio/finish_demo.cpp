@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audio/audio_engine.h"
+#include "audio/finish_cues.h"
 #include "audio/music.h"
 #include "base/clock.h"
 
@@ -23,7 +24,9 @@ bool run_finish_demo(SDL_Renderer* renderer, AudioEngine& engine) {
         if (on_stream) return (engine.samples_mixed.load() - start_sample) * 1000 / rate;
         return static_cast<uint32_t>(now_ticks() - start);
     };
-    bool jingle = false, cheer = false, sting = false;
+    // The race's own schedule, on the demo's clock.
+    FinishCues cues;
+    cues.start(0);
     for (;;) {
         uint64_t t = elapsed_ms();
         if (t >= end_ms) break;
@@ -34,22 +37,7 @@ bool run_finish_demo(SDL_Renderer* renderer, AudioEngine& engine) {
             if (ev.type == SDL_KEYDOWN && ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE) return true;
         }
 
-        if (!jingle) {
-            play_effect(engine, kSlotJingle, 0.6f);
-            jingle = true;
-        }
-        if (!cheer && t >= 500) {
-            play_effect(engine, kSlotCheer, 0.8f);
-            cheer = true;
-        }
-        if (cheer && t >= 6000) {
-            double x = (t - 6000) / 2000.0;
-            engine.effect_volume[kSlotCheer] = x > 1.0 ? 0.0f : static_cast<float>((1.0 - x) * 0.8);
-        }
-        if (!sting && t >= 7000) {
-            play_effect(engine, kSlotSting, 1.0f);
-            sting = true;
-        }
+        cues.update(engine, static_cast<uint32_t>(t));
 
         if (renderer) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

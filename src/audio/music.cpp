@@ -26,6 +26,15 @@ bool play_music(AudioEngine& engine, const std::string& path) {
     return ok;  // the old track is freed here, outside the lock
 }
 
+void start_music_playing(AudioEngine& engine, bool enabled, float fade) {
+    if (enabled) {
+        engine.music_fade = fade;
+        engine.music_playing = 1;
+    } else {
+        engine.music_playing = 0;
+    }
+}
+
 bool load_effect(AudioEngine& engine, int slot, const std::string& path) {
     if (slot < 0 || slot >= kEffectSlots) return false;
     std::vector<int16_t> samples = decode_mp3(path, engine.rate > 0 ? engine.rate : 22050);

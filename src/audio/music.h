@@ -34,6 +34,13 @@ constexpr const char* kRaceSongFiles[kRaceSongCount] = {
 // (4.6 time constants leave 1 %).
 float fade_coefficient(const AudioEngine& engine, double seconds);
 
+// How fast a song comes in when it starts or resumes (a step towards its
+// volume per sample).
+constexpr float kMusicStartFade = 0.0015f;
+// Lets the current track play, coming in with `fade`, when `enabled` (the
+// player has not switched music off); otherwise stops it.
+void start_music_playing(AudioEngine& engine, bool enabled, float fade = kMusicStartFade);
+
 // Replaces the music track with the decoded file and rewinds it; false when the
 // file gave no samples (the old track is replaced all the same). Leaves
 // music_playing, music_volume and music_fade alone.

@@ -1,13 +1,13 @@
 #include "base/png_size.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+#include "base/regular_file.h"
 
 namespace {
 
@@ -32,20 +32,17 @@ bool png_size_from_header(const unsigned char* bytes, size_t count, uint32_t& wi
 }
 
 bool read_png_size(const std::string& path, uint32_t& width, uint32_t& height) {
-    // Not blocking in open, and only a plain file is read: a pipe or a device
-    // under the picture's name would otherwise hold the game up.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Only a plain file is read: a pipe or a device under the picture's name
+    // would otherwise hold the game up.
+    int fd = open_regular_file(path);
     if (fd < 0) return false;
-    struct stat st {};
     unsigned char header[kHeaderBytes];
     size_t got = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        while (got < sizeof header) {
-            ssize_t n = ::read(fd, header + got, sizeof header - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
+    while (got < sizeof header) {
+        ssize_t n = ::read(fd, header + got, sizeof header - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
     }
     ::close(fd);
     return png_size_from_header(header, got, width, height);

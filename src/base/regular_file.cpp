@@ -1,5 +1,6 @@
 #include "base/regular_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,21 @@ int open_regular_file(const std::string& path) {
     int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
+        errno = EINVAL;
         return -1;
     }
     return fd;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    errno = EINVAL;
+    return false;
+}
+
+std::FILE* fopen_regular_file(const std::string& path, const char* mode) {
+    if (!is_regular_file(path)) return nullptr;
+    return std::fopen(path.c_str(), mode);
 }

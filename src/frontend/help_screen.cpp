@@ -100,16 +100,24 @@ struct Labels {
     int line_height;
 };
 
+// Fills the callout's key in its highlight colour; false when the keyboard
+// has no such key.
+bool highlight_key(SDL_Renderer* renderer, const HelpCallout& c, const HelpLayout& lay, KeyBox& k) {
+    const int idx = find_keyboard_key(c.key, c.x_min, c.x_max);
+    if (idx < 0) return false;
+    k = key_box(kKeyboardKeys[idx], lay);
+    fill_rounded_rect(renderer, SDL_Rect{k.x + lay.gap, k.y + lay.gap, k.w - 2 * lay.gap, k.h - 2 * lay.gap},
+                      lay.radius, callout_highlight_color(c.kind, c.player));
+    return true;
+}
+
 void draw_player_callouts(SDL_Renderer* renderer, const CalloutTable& table, int column_x, const HelpLayout& lay,
                           const Labels& labels) {
     for (int n = 0; n < table.count; ++n) {
         const HelpCallout& c = table.entries[n];
-        const int idx = find_keyboard_key(c.key, c.x_min, c.x_max);
-        if (idx < 0) continue;
-        const KeyBox k = key_box(kKeyboardKeys[idx], lay);
+        KeyBox k{};
+        if (!highlight_key(renderer, c, lay, k)) continue;
         const uint32_t color = callout_highlight_color(c.kind, c.player);
-        fill_rounded_rect(renderer, SDL_Rect{k.x + lay.gap, k.y + lay.gap, k.w - 2 * lay.gap, k.h - 2 * lay.gap},
-                          lay.radius, color);
 
         const int ax = k.x + static_cast<int>((0.5 + c.anchor_offset) * k.w);
         const bool left = c.player == 1;
@@ -132,12 +140,9 @@ void draw_player_callouts(SDL_Renderer* renderer, const CalloutTable& table, int
 void draw_key_callouts(SDL_Renderer* renderer, const CalloutTable& table, const HelpLayout& lay, const Labels& labels) {
     for (int n = 0; n < table.count; ++n) {
         const HelpCallout& c = table.entries[n];
-        const int idx = find_keyboard_key(c.key, c.x_min, c.x_max);
-        if (idx < 0) continue;
-        const KeyBox k = key_box(kKeyboardKeys[idx], lay);
+        KeyBox k{};
+        if (!highlight_key(renderer, c, lay, k)) continue;
         const uint32_t color = callout_highlight_color(c.kind, c.player);
-        fill_rounded_rect(renderer, SDL_Rect{k.x + lay.gap, k.y + lay.gap, k.w - 2 * lay.gap, k.h - 2 * lay.gap},
-                          lay.radius, color);
 
         const int ax = k.x + static_cast<int>((0.5 + c.anchor_offset) * k.w);
         const int sx = (c.direction == 1 || c.direction == 3) ? 1 : -1;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kIntroPicture = "art/intro.png";
 constexpr const char* kStartLine = "PRESS SPACE TO START RACING.";
-constexpr float kIntroMusicFade = 0.0015f;
 
 // What one pass over the pending events decided.
 struct IntroPass {
@@ -137,8 +136,7 @@ bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, c
     }
 
     play_music(audio, kMenuMusicFile);
-    audio.music_fade = kIntroMusicFade;
-    audio.music_playing = 1;
+    start_music_playing(audio, true);
 
     bool result = false;
     bool first_frame = true;

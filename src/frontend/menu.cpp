@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "audio/audio_engine.h"
 #include "audio/music.h"
@@ -13,24 +11,15 @@
 #include "frontend/menu_state.h"
 #include "frontend/menu_visuals.h"
 #include "frontend/thumbnails.h"
+#include "track/track_slots.h"
 
 namespace {
 
-// Slots with a track file of their own in "tracks" (regular files or links
-// to them, named digit, underscore, name, ".trk").
+// Slots with a track file of their own in "tracks".
 std::array<bool, 10> scan_track_files() {
-    namespace fs = std::filesystem;
+    const TrackCatalog catalog = scan_track_slots();
     std::array<bool, 10> has{};
-    std::error_code ec;
-    fs::directory_iterator it("tracks", ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (!fs::is_regular_file(it->path(), sec)) continue;
-        std::string name = it->path().filename().string();
-        if (name.size() > 2 && name[1] == '_' && name[0] >= '1' && name[0] <= '9' &&
-            it->path().extension().string() == ".trk")
-            has[name[0] - '0'] = true;
-    }
+    for (size_t d = 1; d < has.size(); ++d) has[d] = !catalog[d].empty();
     return has;
 }
 
@@ -49,7 +38,7 @@ void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer,
     if (a.start) {
         v.start.pressed_at = s.start_pressed_at;
         play_effect(audio, kSlotDoorShut, 1.0f);
-        audio.music_fade = audio.rate < 1 ? 6.9538924e-5f : static_cast<float>(4.6 / (3.0 * audio.rate));
+        audio.music_fade = fade_coefficient(audio, 3.0);
         audio.music_playing = 0;
     }
     if (a.engine_cue) play_effect(audio, kSlotEngineStart, 0.8f);
@@ -80,8 +69,7 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
     audio.music_volume = 0.6f;
     if (start_music) {
         play_music(audio, kMenuMusicFile);
-        audio.music_fade = 0.0015f;
-        audio.music_playing = 1;
+        start_music_playing(audio, true);
     }
     load_effect(audio, kSlotDoorShut, kDoorShutFile);
     load_effect(audio, kSlotEngineStart, kEngineStartFile);

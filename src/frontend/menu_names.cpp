@@ -1,10 +1,9 @@
 #include "frontend/menu_names.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "base/atomic_file.h"
+#include "base/regular_file.h"
 #include "race/data_path.h"
 
 const char kDefaultRedName[] = "Tovan";
@@ -23,9 +22,7 @@ std::string trim_name(const std::string& name) {
 
 bool read_names_file(const std::string& path, std::string& red, std::string& blue) {
     // A FIFO or device under the file's name must not block the menu.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    FILE* f = std::fopen(path.c_str(), "r");
+    FILE* f = fopen_regular_file(path, "r");
     if (!f) return false;
     char a[256], b[256];
     bool ok = std::fgets(a, sizeof a, f) && std::fgets(b, sizeof b, f);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
+#include "base/file_names.h"
 #include "frontend/thumbnails.h"
 
 namespace {
@@ -249,11 +249,9 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
     }
 }
 
-// The caption: the picture's file name without extension, less the slot digit
-// and the underscore.
+// The caption: the picture's file name without extension and slot prefix.
 std::string caption_for(const std::string& image_path) {
-    std::string stem = std::filesystem::path(image_path).stem().string();
-    return stem.size() > 2 ? stem.substr(2) : stem;
+    return track_stem(image_path);
 }
 
 void draw_frame_rect(SDL_Renderer* r, SDL_Rect rect, SDL_Color c, uint8_t alpha) {

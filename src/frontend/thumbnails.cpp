@@ -1,7 +1,6 @@
 #include "frontend/thumbnails.h"
 
 #include <SDL_image.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,48 +10,13 @@
 
 #include "base/atomic_file.h"
 #include "base/png_size.h"
+#include "base/regular_file.h"
+#include "report/memory_stream.h"
+#include "track/track_slots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_regular(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A growable in-memory stream, so the PNG can be written with the atomic
-// file helper instead of straight over the cached copy.
-struct Bytes {
-    std::vector<uint8_t> data;
-};
-size_t bytes_write(SDL_RWops* rw, const void* p, size_t size, size_t n) {
-    auto* out = static_cast<Bytes*>(rw->hidden.unknown.data1);
-    const auto* b = static_cast<const uint8_t*>(p);
-    out->data.insert(out->data.end(), b, b + size * n);
-    return n;
-}
-Sint64 bytes_size(SDL_RWops* rw) {
-    return static_cast<Sint64>(static_cast<Bytes*>(rw->hidden.unknown.data1)->data.size());
-}
-Sint64 bytes_seek(SDL_RWops* rw, Sint64, int) {
-    return bytes_size(rw);
-}
-int bytes_close(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-
-bool encode_png(SDL_Surface* s, Bytes& out) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return false;
-    rw->hidden.unknown.data1 = &out;
-    rw->write = bytes_write;
-    rw->size = bytes_size;
-    rw->seek = bytes_seek;
-    rw->close = bytes_close;
-    return IMG_SavePNG_RW(s, rw, 1) == 0;
-}
 
 bool mtime(const std::string& path, fs::file_time_type& t) {
     std::error_code ec;
@@ -63,7 +27,7 @@ bool mtime(const std::string& path, fs::file_time_type& t) {
 }  // namespace
 
 SDL_Surface* load_picture(const std::string& path) {
-    if (!is_regular(path)) {
+    if (!is_regular_file(path)) {
         SDL_SetError("not a regular file: %s", path.c_str());
         return nullptr;
     }
@@ -76,19 +40,13 @@ SDL_Surface* load_picture(const std::string& path) {
 
 std::array<std::string, 10> find_track_images() {
     std::array<std::string, 10> images;
-    std::error_code ec;
-    fs::directory_iterator it("tracks", ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (!fs::is_regular_file(it->path(), sec)) continue;
-        std::string name = it->path().filename().string();
-        if (name.size() <= 2 || name[1] != '_' || name[0] < '1' || name[0] > '9') continue;
-        if (it->path().extension().string() != ".trk") continue;
-        int d = name[0] - '0';
-        if (!images[d].empty()) continue;
-        fs::path png = it->path();
+    const TrackCatalog catalog = scan_track_slots();
+    for (size_t d = 1; d < images.size(); ++d) {
+        if (catalog[d].empty()) continue;
+        fs::path png = catalog[d];
         png.replace_extension(".png");
-        if (fs::exists(fs::symlink_status(png, sec)) || fs::exists(png, sec)) images[d] = png.string();
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(png, ec)) || fs::exists(png, ec)) images[d] = png.string();
     }
     return images;
 }
@@ -179,8 +137,8 @@ bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int t
         if (!cache.empty()) {
             std::error_code ec;
             fs::create_directories(cache_dir, ec);
-            Bytes png;
-            if (encode_png(rgba, png)) replace_file_atomic(cache, png.data.data(), png.data.size());
+            std::vector<uint8_t> png;
+            if (encode_png(rgba, png)) replace_file_atomic(cache, png.data(), png.size());
         }
         result = rgba;
     }

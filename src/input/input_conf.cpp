@@ -1,9 +1,9 @@
 #include "input/input_conf.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <limits>
-#include <system_error>
+
+#include "base/regular_file.h"
 
 namespace {
 
@@ -79,9 +79,7 @@ int32_t parse_index(const std::string& text) {
 bool read_input_conf(const std::string& path, GamepadConfig& red, GamepadConfig& blue) {
     // A FIFO or a device under this name would block the start-up or never
     // end; only plain files (or links to them) hold bindings.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = fopen_regular_file(path, "rb");
     if (!f) return false;
 
     // Parse into copies so that a read error half-way leaves the caller's

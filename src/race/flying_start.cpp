@@ -33,3 +33,14 @@ void place_for_flying_start(Car& red, Car& blue, const Track& track) {
         car->state.y += d * by;
     }
 }
+
+void arm_flying_start(Car& red, Car& blue, const Track& track) {
+    place_for_flying_start(red, blue, track);
+    for (Car* car : {&red, &blue}) {
+        car->prev_state = car->state;
+        car->goal_prev_x = car->state.x;
+        car->goal_prev_y = car->state.y;
+        car->goal_prev_valid = 1;
+        car->awaiting_flying_start = 1;
+    }
+}

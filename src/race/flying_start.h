@@ -7,6 +7,8 @@
 
 // Moves both cars back against the start direction, in 0.1-cell tries, to
 // 0.4 cells short of the first non-road cell behind either of them (kerbs do
-// not count), at most about 200 cells. The caller then marks both cars as
-// awaiting the flying start and resets their goal-line and previous states.
+// not count), at most about 200 cells.
 void place_for_flying_start(Car& red, Car& blue, const Track& track);
+// Places both cars so and marks them as awaiting the flying start, their
+// previous states and goal-line positions taken from where they now stand.
+void arm_flying_start(Car& red, Car& blue, const Track& track);

@@ -1,18 +1,20 @@
 #include "race/head_to_head.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/regular_file.h"
 #include "race/data_path.h"
 
 namespace {
 
 constexpr uint32_t kMaxWins = 999999999;
 // Larger than any real store by far; a file this big is not ours to rewrite.
-constexpr std::streamoff kMaxFileBytes = 16 << 20;
+constexpr off_t kMaxFileBytes = 16 << 20;
 
 bool storable_name(const std::string& name) {
     if (name.empty()) return false;
@@ -92,19 +94,15 @@ std::string format_head_to_head(const HeadToHead& store) {
 
 StoreRead load_head_to_head(const std::string& path, HeadToHead& store) {
     store.clear();
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    std::FILE* f = fopen_regular_file(path, "rb");
     // only a file that is not there at all may be created from scratch
-    if (status.type() == std::filesystem::file_type::not_found) return StoreRead::missing;
-    if (ec || status.type() != std::filesystem::file_type::regular) return StoreRead::unreadable;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return StoreRead::unreadable;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes) return StoreRead::unreadable;
-    in.seekg(0, std::ios::beg);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(&text[0], size)) return StoreRead::unreadable;
+    if (!f) return errno == ENOENT || errno == ENOTDIR ? StoreRead::missing : StoreRead::unreadable;
+    struct stat st {};
+    bool ok = ::fstat(fileno(f), &st) == 0 && st.st_size <= kMaxFileBytes;
+    std::string text(ok ? static_cast<size_t>(st.st_size) : 0, '\0');
+    ok = ok && std::fread(&text[0], 1, text.size(), f) == text.size();
+    std::fclose(f);
+    if (!ok) return StoreRead::unreadable;
     store = parse_head_to_head(text);
     return StoreRead::read;
 }

@@ -1,13 +1,12 @@
 #include "race/lap_records.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/atomic_file.h"
+#include "base/regular_file.h"
 #include "race/data_path.h"
 
 namespace {
@@ -70,11 +69,8 @@ enum class ReadResult { ok, missing, failed };
 
 ReadResult read_store(const std::string& path, LapRecords& records) {
     records.clear();
-    // Opening a pipe would block until someone writes to it.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
-    if (!S_ISREG(st.st_mode)) return ReadResult::failed;
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    // A pipe or a device under the name counts as a failed read, not as missing.
+    std::FILE* f = fopen_regular_file(path, "r");
     if (!f) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     char line[kLinePiece];
     std::string section;

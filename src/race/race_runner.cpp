@@ -92,16 +92,7 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
         c->finish_ms = 0;
         c->lap_start_ms = c->race_start_ms = static_cast<double>(sim_clock_ms);
     }
-    if (setup.flying_start) {
-        place_for_flying_start(red, blue, track);
-        for (Car* c : {&red, &blue}) {
-            c->prev_state = c->state;
-            c->goal_prev_x = c->state.x;
-            c->goal_prev_y = c->state.y;
-            c->goal_prev_valid = 1;
-            c->awaiting_flying_start = 1;
-        }
-    }
+    if (setup.flying_start) arm_flying_start(red, blue, track);
 
     RaceSession race;
     race.start_ticks = now_ticks();

@@ -6,15 +6,12 @@
 #include <cstring>
 
 #include "base/atomic_file.h"
+#include "base/regular_file.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "trace files are little-endian and written as laid out in memory");
 
 namespace {
-
-bool is_file_char(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
 
 void put_u32(unsigned char* out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -25,26 +22,6 @@ uint32_t get_u32(const unsigned char* in) {
 }
 
 }  // namespace
-
-std::string sanitize_file_part(const std::string& s) {
-    if (s.empty()) return "_";
-    std::string out = s;
-    for (char& c : out)
-        if (!is_file_char(static_cast<unsigned char>(c))) c = '_';
-    return out;
-}
-
-std::string track_stem(const std::string& track_path) {
-    size_t slash = track_path.rfind('/');
-    std::string name = slash == std::string::npos ? track_path : track_path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    // A leading dot is a hidden file's name, not an extension.
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    size_t digits = 0;
-    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
-    if (digits > 0 && digits < name.size() && name[digits] == '_') name.erase(0, digits + 1);
-    return name;
-}
 
 std::string ghost_file_name(const std::string& player_name, const std::string& track_path) {
     return sanitize_file_part(player_name) + "." + sanitize_file_part(track_stem(track_path)) + ".trace";
@@ -58,19 +35,29 @@ bool write_trace(const std::string& path, const std::vector<CarState>& samples, 
     return replace_file_atomic(path, header, sizeof header, samples.data(), samples.size() * sizeof(CarState));
 }
 
+std::FILE* open_trace(const std::string& path, TraceHeader& header) {
+    std::FILE* f = fopen_regular_file(path, "rb");
+    if (!f) return nullptr;
+    unsigned char bytes[8];
+    if (std::fread(bytes, 1, sizeof bytes, f) != sizeof bytes) {
+        std::fclose(f);
+        return nullptr;
+    }
+    header.substeps = get_u32(bytes);
+    header.count = get_u32(bytes + 4);
+    return f;
+}
+
 bool read_trace(const std::string& path, std::vector<CarState>& samples, int32_t* substeps) {
     samples.clear();
     if (substeps) *substeps = 1;
-    // Opening a pipe would block until someone writes to it.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    TraceHeader header;
+    std::FILE* f = open_trace(path, header);
     if (!f) return false;
-    unsigned char header[8];
-    bool ok =
-        std::fread(header, 1, sizeof header, f) == sizeof header && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    uint32_t steps = ok ? get_u32(header) : 0;
-    uint32_t count = ok ? get_u32(header + 4) : 0;
+    struct stat st {};
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    uint32_t steps = header.substeps;
+    uint32_t count = header.count;
     ok = ok && steps >= 1 && steps <= kTraceMaxSubsteps && count <= kTraceMaxSamples;
     // The size must match the announced count exactly, so a damaged header
     // cannot make us allocate for samples that are not there.

@@ -3,23 +3,28 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/file_names.h"
 #include "sim/car.h"
 
 // Largest substep count and sample count a trace file may announce.
 constexpr uint32_t kTraceMaxSubsteps = 1000;
 constexpr uint32_t kTraceMaxSamples = 10000000;
 
-// Every byte that is not an ASCII letter, digit or '-' becomes '_'; an empty
-// string becomes "_".
-std::string sanitize_file_part(const std::string& s);
-// The file name without folder and last extension, minus a leading
-// "<digits>_" slot prefix ("tracks/3_forest.trk" -> "forest"; "12" stays).
-std::string track_stem(const std::string& track_path);
 // sanitized(name) + "." + sanitized(stem) + ".trace".
 std::string ghost_file_name(const std::string& player_name, const std::string& track_path);
+
+// The eight bytes that open a trace file.
+struct TraceHeader {
+    uint32_t substeps = 0;
+    uint32_t count = 0;
+};
+// Opens a plain file (never a pipe or a device) and reads its header, leaving
+// the stream at the first sample; null when either fails. The caller closes it.
+std::FILE* open_trace(const std::string& path, TraceHeader& header);
 
 // Writes the header (substeps, at least 1; count) and the samples, replacing
 // the file atomically. False when any part of the write fails; the previous

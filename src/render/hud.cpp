@@ -19,6 +19,10 @@ void fill(SDL_Renderer* renderer, int x, int y, int w, int h, uint8_t r, uint8_t
     SDL_RenderFillRect(renderer, &rect);
 }
 
+// Positions and sizes below are logical pixels of the 1280x720 layout (the
+// fonts' scale maps them onto larger windows); times are milliseconds of the
+// race clock; alphas are out of 255.
+
 }  // namespace
 
 std::string format_race_time(uint32_t ms) {
@@ -50,6 +54,8 @@ std::string lap_counter_text(int32_t laps_done, int32_t race_laps) {
 int popup_alpha(int32_t banner_until_ticks, uint32_t now) {
     const int64_t left = int64_t(banner_until_ticks) - int64_t(now);
     if (left <= 0) return -1;
+    // At most 220 of 255 so the track stays visible through the time; the last
+    // 350 ms fade it out.
     if (left <= 349) return static_cast<int>(left * 220 / 350);
     return 220;
 }
@@ -57,6 +63,7 @@ int popup_alpha(int32_t banner_until_ticks, uint32_t now) {
 bool last_lap_visible(uint32_t final_lap_ticks, uint32_t now) {
     if (final_lap_ticks == 0) return false;
     const uint32_t d = now > final_lap_ticks ? now - final_lap_ticks : 0;
+    // Two 320 ms flashes with 100 ms dark between them.
     return d <= 319 || (d >= 420 && d <= 739);
 }
 
@@ -64,6 +71,9 @@ LapBandLayout lap_band_layout(const ViewRect& vp, const FontSet& fonts) {
     const double scale = text_scale(fonts);
     LapBandLayout l;
     const int32_t R = vp.x + vp.w;
+    // Right to left: the speed bar in the last 148 pixels (140 wide less one
+    // digit), then GHOST, TOTAL, BEST and the lap time, 14 pixels apart, with
+    // 5 between a label and its time.
     const int32_t z = measure_text(fonts.mono20, "0", scale).w;
     l.speed_bar_x = R - 148 + z;
     l.speed_bar_w = 140 - z;
@@ -89,12 +99,16 @@ void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const Camera& cam
     const double scale = text_scale(fonts);
     const int32_t T = vp.y;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    // A 30-pixel band at 150 black: dark enough for the texts over any
+    // track colour.
     fill(renderer, vp.x, T, vp.w, 30, 0, 0, 0, 150);
     const SDL_Color body = unpack_rgba(camera.body_color);
     fill(renderer, vp.x + 6, T + 9, 12, 12, body.r, body.g, body.b, 255);
 
     const LapBandLayout l = lap_band_layout(vp, fonts);
     fill(renderer, l.speed_bar_x, T + 12, l.speed_bar_w, 6, 60, 60, 60, 200);
+    // Full at 0.31 cells per substep, just under the speed a car settles at on
+    // full throttle (SIM_REV_MAX - 1/12), so flat out fills the bar.
     const double f = std::clamp(car.state.speed / 0.31, 0.0, 1.0);
     const int bar = static_cast<int>(l.speed_bar_w * f);
     if (car.state.drifting)
@@ -142,6 +156,8 @@ void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const Car& car, 
     const TextSize ts = measure_text(fonts.mono90, text, scale);
     if (ts.w < 1 || ts.h < 1) return;
     const int32_t x = vp.x + (vp.w - ts.w) / 2, y = vp.y + (vp.h - ts.h) / 2;
+    // Drop shadows sit 2 or 3 pixels down and right at two thirds of the text's
+    // alpha.
     draw_text(renderer, fonts.mono90, text, x + 3, y + 3, pack_rgba(0, 0, 0), scale, static_cast<uint8_t>(2 * a / 3));
     draw_text(renderer, fonts.mono90, text, x, y, color, scale, static_cast<uint8_t>(a));
 
@@ -161,6 +177,7 @@ void draw_last_lap(SDL_Renderer* renderer, const ViewRect& vp, const Car& car, c
     const double scale = text_scale(fonts);
     const TextSize ts = measure_text(fonts.mono90, "Last Lap", scale);
     const int32_t x = vp.x + (vp.w - ts.w) / 2;
+    // Centred 30 % down the view, above the car at the view's centre.
     const int32_t y = vp.y + static_cast<int32_t>(vp.h * 0.3) - ts.h / 2;
     draw_text(renderer, fonts.mono90, "Last Lap", x + 2, y + 2, pack_rgba(0, 0, 0), scale, 200);
     draw_text(renderer, fonts.mono90, "Last Lap", x, y, pack_rgba(255, 70, 70), scale, 255);
@@ -174,6 +191,7 @@ void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& font
     const TextSize ts = measure_text(font, "WINNER!", scale);
     if (ts.w < 1 || ts.h < 1) return;
     const int32_t x = vp.x + (vp.w - ts.w) / 2;
+    // A quarter down the view, clear of the lap popup in the middle.
     const int32_t y = vp.y + static_cast<int32_t>(std::round(vp.h * 0.25f)) - ts.h / 2;
     draw_banner_text(renderer, font, "WINNER!", x, y, pack_rgba(238, 185, 35), scale, pack_rgba(255, 248, 210),
                      pack_rgba(122, 72, 10), alpha);
@@ -188,6 +206,8 @@ void draw_game_over(SDL_Renderer* renderer, int32_t width, int32_t height, const
     t = std::clamp(t, 0.0, 1.0);
     const double scale = text_scale(fonts);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    // Below the lap band the race dims to 185 black, keeping the cars
+    // faintly visible behind the text.
     fill(renderer, 0, 30, width, height - 30, 0, 0, 0, static_cast<uint8_t>(std::lround(185 * t)));
     const uint8_t a = static_cast<uint8_t>(std::lround(255 * t));
     if (fonts.mono90) {

@@ -8,6 +8,7 @@
 #include "render/render_settings.h"
 #include "track/track.h"
 
+// Four zoom steps double the scale (about 19 % a step).
 double zoom_factor() {
     return std::pow(2.0, zoom_level / 4.0);
 }
@@ -17,6 +18,7 @@ double pixels_per_cell() {
 }
 
 int32_t min_zoom_level(ViewMode mode, int32_t width, int32_t height) {
+    // The views' sizes in logical pixels of the 1280x720 layout.
     const double W = mode == ViewMode::split ? 640 : 1280, H = 720;
     // An empty track or scale has nothing to fit; level 0 is the floor then.
     if (width <= 0 || height <= 0 || world_scale <= 0) return 0;
@@ -27,6 +29,8 @@ int32_t min_zoom_level(ViewMode mode, int32_t width, int32_t height) {
 bool step_zoom(int direction, ViewMode mode, int32_t width, int32_t height, FILE* log) {
     const int32_t lo = min_zoom_level(mode, width, height);
     const int32_t old_level = zoom_level;
+    // Level 8 is four times the world scale; the track picture is made at the
+    // world scale, so closer in it would show as blocks of pixels.
     const int32_t level = std::clamp(old_level + direction, lo, 8);
     if (level == old_level) return false;
     zoom_level = level;
@@ -40,6 +44,8 @@ bool step_zoom(int direction, ViewMode mode, int32_t width, int32_t height, FILE
 
 int32_t world_scale_for_track(SDL_Renderer* renderer, const Track& track) {
     SDL_RendererInfo info;
+    // Without renderer information assume 4096 pixels a side, a texture size
+    // common renderers support.
     int32_t mw = 4096, mh = 4096;
     if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) {
         mw = info.max_texture_width;
@@ -103,6 +109,13 @@ void axis_bounds(double view, int32_t track, double pose, double& lo, double& hi
 // A critically damped spring whose speed towards a bound is limited so that a
 // bounded deceleration could still stop it there: the view never overshoots
 // past the track's edge.
+// Units are cells and seconds. 841 = 29^2 and 58 = 2 * 29: natural frequency
+// 29 rad/s with damping ratio 1, so the view settles on a moved target in about
+// 0.16 s (4.6 / 29) without swinging past it. Against a car at full speed
+// (about 320 cells/s) the centre trails by 2/29 s of travel, some 22 cells.
+// v^2 <= 160 d is the stopping
+// rule for a deceleration of 80 cells/s^2 over the d cells left to the bound;
+// speeds within 0.0001 cells/s of zero count as at rest.
 void spring_axis(double& x, double& v, double target, double lo, double hi, double dt) {
     v += dt * (-841.0 * (x - target) - 58.0 * v);
     if (v > 0.0001) {
@@ -140,6 +153,8 @@ void Camera::follow(const CarPose& pose, const Track& track, double dt, double v
     const bool snap = !initialized || !smooth_panning;
     if (initialized) {
         if (dt <= 0) return;
+        // A stalled frame moves the view as one 30 Hz frame would: the spring
+        // stays stable (29 rad/s * 1/30 s < 2) and the view does not jump.
         dt = std::min(dt, 1.0 / 30.0);
     }
     initialized = true;

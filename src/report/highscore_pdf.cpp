@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/file_names.h"
 #include "race/lap_records.h"
 #include "report/pdf_writer.h"
 #include "report/report_picture.h"
@@ -89,9 +90,7 @@ ReportSlots scan_report_slots() {
 
 std::string report_track_title(const ReportSlot& slot, int track_number) {
     if (slot.track_path.empty()) return pdf_format("Track %d", track_number);
-    std::string stem = fs::path(slot.track_path).stem().string();
-    size_t first = stem.find_first_not_of("0123456789");
-    if (first != std::string::npos && first > 0 && stem[first] == '_') stem.erase(0, first + 1);
+    std::string stem = track_stem(slot.track_path);
     std::replace(stem.begin(), stem.end(), '_', ' ');
     return stem;
 }

@@ -1,5 +1,7 @@
 #include "report/memory_stream.h"
 
+#include <SDL_image.h>
+
 #include <cstring>
 
 namespace {
@@ -74,4 +76,14 @@ SDL_RWops* open_memory_stream(MemoryStream& stream) {
     rw->type = SDL_RWOPS_UNKNOWN;
     rw->hidden.unknown.data1 = &stream;
     return rw;
+}
+
+bool encode_png(SDL_Surface* surface, std::vector<uint8_t>& out) {
+    MemoryStream stream;
+    SDL_RWops* rw = open_memory_stream(stream);
+    if (!rw) return false;
+    bool ok = IMG_SavePNG_RW(surface, rw, 0) == 0;
+    SDL_FreeRW(rw);
+    out.swap(stream.bytes);
+    return ok;
 }

@@ -1,5 +1,5 @@
-// A growable byte buffer that SDL_image can write a JPEG into, so the report
-// never needs a temporary image file.
+// A growable byte buffer that SDL_image can write a JPEG or PNG into, so a
+// picture can be built in memory and written with the atomic file helper.
 #pragma once
 
 #include <SDL.h>
@@ -15,3 +15,7 @@ struct MemoryStream {
 // Presents the stream as an SDL_RWops. Closing the RWops does not free the
 // buffer (the stream belongs to the caller); free the RWops with SDL_FreeRW.
 SDL_RWops* open_memory_stream(MemoryStream& stream);
+
+// The surface encoded as PNG into `out` (replaced); false when SDL_image fails
+// (SDL_GetError says why).
+bool encode_png(SDL_Surface* surface, std::vector<uint8_t>& out);

@@ -8,35 +8,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "base/png_size.h"
+#include "base/regular_file.h"
 #include "report/memory_stream.h"
 
 namespace {
 
-constexpr size_t TRACE_HEADER_BYTES = 8;
-constexpr size_t TRACE_SAMPLE_BYTES = 56;
 constexpr size_t TRACE_CHUNK_SAMPLES = 4096;
 constexpr uint8_t LINE_R = 220, LINE_G = 30, LINE_B = 30;
-
-uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // A coordinate that is not a finite float cannot be drawn, and narrowing it
 // would be undefined.
 bool usable_coordinate(double v) {
     return std::isfinite(v) && std::fabs(v) <= FLT_MAX;
-}
-
-// Reading a FIFO or a device named like one of our files would block the
-// report forever; only plain files (or links to them) are opened.
-bool is_regular_file(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
 }
 
 uint8_t blend(uint8_t old, uint8_t colour, double c) {
@@ -83,30 +68,23 @@ void stamp_segment(RgbaImage& img, double px, double py, double cx, double cy, d
 
 std::vector<GhostPoint> read_ghost_points(const std::string& path) {
     std::vector<GhostPoint> points;
-    if (!is_regular_file(path)) return points;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    TraceHeader header;
+    std::FILE* f = open_trace(path, header);
     if (!f) return points;
-    unsigned char header[TRACE_HEADER_BYTES];
-    if (std::fread(header, 1, sizeof header, f) != sizeof header) {
-        std::fclose(f);
-        return points;
-    }
-    uint32_t count = le32(header + 4);
+    uint32_t count = header.count;
     if (count == 0 || count > REPORT_MAX_GHOST_SAMPLES) {
         std::fclose(f);
         return points;
     }
     // Read in chunks rather than trusting the count for one allocation: a short
     // file keeps what it holds.
-    std::vector<unsigned char> chunk(TRACE_CHUNK_SAMPLES * TRACE_SAMPLE_BYTES);
+    std::vector<CarState> chunk(TRACE_CHUNK_SAMPLES);
     uint32_t left = count;
     while (left > 0) {
         size_t want = std::min<size_t>(left, TRACE_CHUNK_SAMPLES);
-        size_t got = std::fread(chunk.data(), TRACE_SAMPLE_BYTES, want, f);
+        size_t got = std::fread(chunk.data(), sizeof(CarState), want, f);
         for (size_t i = 0; i < got; ++i) {
-            double x, y;
-            std::memcpy(&x, chunk.data() + i * TRACE_SAMPLE_BYTES, sizeof x);
-            std::memcpy(&y, chunk.data() + i * TRACE_SAMPLE_BYTES + 8, sizeof y);
+            double x = chunk[i].x, y = chunk[i].y;
             if (usable_coordinate(x) && usable_coordinate(y))
                 points.push_back(GhostPoint{static_cast<float>(x), static_cast<float>(y)});
         }
@@ -118,8 +96,7 @@ std::vector<GhostPoint> read_ghost_points(const std::string& path) {
 }
 
 bool read_track_size(const std::string& path, int& width, int& height) {
-    if (!is_regular_file(path)) return false;
-    FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = fopen_regular_file(path, "r");
     if (!f) return false;
     int w = 0, h = 0;
     bool ok = std::fscanf(f, "%d %d", &w, &h) == 2 && w > 0 && h > 0;

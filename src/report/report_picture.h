@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "race/trace_files.h"
+
 // Four bytes per pixel in the order R, G, B, A, rows without padding.
 struct RgbaImage {
     int width = 0;
@@ -22,7 +24,7 @@ struct GhostPoint {
 // Largest side of an entry picture in pixels; larger pictures are reduced.
 constexpr int REPORT_PICTURE_MAX_SIDE = 520;
 // Samples beyond this count mark a trace file as implausible.
-constexpr uint32_t REPORT_MAX_GHOST_SAMPLES = 10000000;
+constexpr uint32_t REPORT_MAX_GHOST_SAMPLES = kTraceMaxSamples;
 
 // The driven line of a trace file: (x, y) of every whole sample up to the
 // count in its header. Empty when the file is missing or its count is 0 or

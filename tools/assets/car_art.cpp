@@ -4,7 +4,6 @@
 #include "car_art.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "asset_job.h"
+#include "report/memory_stream.h"
 
 namespace car_art {
 
@@ -153,53 +153,18 @@ std::vector<uint8_t> car_art::draw_car(const CarLook& look) {
     return rgba;
 }
 
-namespace {
-
-// A growable memory stream for IMG_SavePNG_RW.
-struct MemoryOut {
-    std::vector<uint8_t> bytes;
-};
-
-size_t mem_write(SDL_RWops* rw, const void* data, size_t size, size_t n) {
-    auto* out = static_cast<MemoryOut*>(rw->hidden.unknown.data1);
-    const auto* p = static_cast<const uint8_t*>(data);
-    out->bytes.insert(out->bytes.end(), p, p + size * n);
-    return n;
-}
-Sint64 mem_size(SDL_RWops* rw) {
-    return static_cast<Sint64>(static_cast<MemoryOut*>(rw->hidden.unknown.data1)->bytes.size());
-}
-Sint64 mem_seek(SDL_RWops* rw, Sint64, int) {
-    return mem_size(rw);
-}
-int mem_close(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-
-}  // namespace
-
 bool car_art::save_png(const std::string& path, std::vector<uint8_t>& rgba, int width, int height) {
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
-    MemoryOut out;
-    SDL_RWops* rw = SDL_AllocRW();
-    bool ok = false;
-    if (rw) {
-        rw->hidden.unknown.data1 = &out;
-        rw->write = mem_write;
-        rw->size = mem_size;
-        rw->seek = mem_seek;
-        rw->close = mem_close;
-        ok = IMG_SavePNG_RW(s, rw, 1) == 0;
-    }
+    std::vector<uint8_t> png;
+    bool ok = encode_png(s, png);
     SDL_FreeSurface(s);
     if (!ok) {
         std::fprintf(stderr, "cannot encode %s: %s\n", path.c_str(), SDL_GetError());
         return false;
     }
-    return write_file_atomic(path, out.bytes.data(), out.bytes.size());
+    return write_file_atomic(path, png.data(), png.size());
 }
 
 namespace {

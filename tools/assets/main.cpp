@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "asset_job.h"
+#include "base/atomic_file.h"
 
 namespace {
 
@@ -57,27 +57,9 @@ bool copy_file_if_changed(const std::string& from, const std::string& to) {
 }
 
 bool write_file_atomic(const std::string& path, const void* data, size_t bytes) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", tmp.c_str());
-            return false;
-        }
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", tmp.c_str());
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "cannot rename %s: %s\n", tmp.c_str(), std::strerror(errno));
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    if (replace_file_atomic(path, data, bytes)) return true;
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
 }
 
 int main(int argc, char** argv) {

@@ -3,7 +3,6 @@
 // anti-aliased masks (font glyphs and signed-distance shapes), with outlines,
 // bevel light and soft shadows, and saved as a PNG with transparency.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "asset_job.h"
+#include "car_art.h"
 
 namespace {
 
@@ -158,27 +158,6 @@ Mask text_mask(const std::string& font_path, int size, const char* text, int w, 
     return m;
 }
 
-// Memory stream for IMG_SavePNG_RW, so the file goes through the atomic writer.
-struct MemoryOut {
-    std::vector<uint8_t> bytes;
-};
-size_t mem_write(SDL_RWops* rw, const void* data, size_t size, size_t n) {
-    auto* out = static_cast<MemoryOut*>(rw->hidden.unknown.data1);
-    const auto* p = static_cast<const uint8_t*>(data);
-    out->bytes.insert(out->bytes.end(), p, p + size * n);
-    return n;
-}
-Sint64 mem_size(SDL_RWops* rw) {
-    return static_cast<Sint64>(static_cast<MemoryOut*>(rw->hidden.unknown.data1)->bytes.size());
-}
-Sint64 mem_seek(SDL_RWops* rw, Sint64, int) {
-    return mem_size(rw);
-}
-int mem_close(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-
 bool save_canvas(const std::string& path, const Canvas& c) {
     std::vector<uint8_t> rgba(size_t(c.w) * c.h * 4);
     for (size_t i = 0; i < size_t(c.w) * c.h; ++i) {
@@ -187,25 +166,7 @@ bool save_canvas(const std::string& path, const Canvas& c) {
             rgba[i * 4 + k] = a > 0 ? static_cast<uint8_t>(std::clamp(c.px[i * 4 + k] / a, 0.0, 255.0) + 0.5) : 0;
         rgba[i * 4 + 3] = static_cast<uint8_t>(std::clamp(a, 0.0, 1.0) * 255 + 0.5);
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), c.w, c.h, 32, c.w * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    MemoryOut out;
-    SDL_RWops* rw = SDL_AllocRW();
-    bool ok = false;
-    if (rw) {
-        rw->hidden.unknown.data1 = &out;
-        rw->write = mem_write;
-        rw->size = mem_size;
-        rw->seek = mem_seek;
-        rw->close = mem_close;
-        ok = IMG_SavePNG_RW(s, rw, 1) == 0;
-    }
-    SDL_FreeSurface(s);
-    if (!ok) {
-        std::fprintf(stderr, "cannot encode %s: %s\n", path.c_str(), SDL_GetError());
-        return false;
-    }
-    return write_file_atomic(path, out.bytes.data(), out.bytes.size());
+    return car_art::save_png(path, rgba, c.w, c.h);
 }
 
 // Light falling from the upper left on the mask's blurred height field:

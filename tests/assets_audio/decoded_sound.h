@@ -12,6 +12,17 @@
 
 namespace sound_test {
 
+// The six songs the asset tool makes: the menu song, the four race songs in
+// playlist order, and the game-over song.
+inline const char* const kSongs[] = {
+    "music/Gallop Over Pine Hills -- game 1.mp3",
+    "music/Gallop Over Pine Hills -- game 2.mp3",
+    "music/Booting GEM Dreams.mp3",
+    "music/Relentless Grid.mp3",
+    "music/Twin Rivers C64.mp3",
+    "music/ZuRuvuz - Meadow Run Arcade 2.mp3",
+};
+
 constexpr int kRate = 22050;
 
 inline std::vector<int16_t> decode(const std::string& path) {

@@ -17,19 +17,11 @@
 namespace {
 
 using sound_test::decode;
+using sound_test::kSongs;
 using sound_test::loud_part_dbfs;
 
 // Every song's loud part sits within 1 dB of this.
 constexpr double kSongTargetDbfs = -13.0;
-
-const char* const kSongs[] = {
-    "music/Gallop Over Pine Hills -- game 1.mp3",
-    "music/Gallop Over Pine Hills -- game 2.mp3",
-    "music/Booting GEM Dreams.mp3",
-    "music/Relentless Grid.mp3",
-    "music/Twin Rivers C64.mp3",
-    "music/ZuRuvuz - Meadow Run Arcade 2.mp3",
-};
 
 double db(double gain) {
     return 20 * std::log10(gain);

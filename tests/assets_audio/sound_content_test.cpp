@@ -17,6 +17,7 @@ namespace {
 
 using sound_test::decode;
 using sound_test::kRate;
+using sound_test::kSongs;
 using sound_test::rms_dbfs;
 
 // Share of samples pinned at full scale: a few are survivable, a run is distortion.
@@ -34,15 +35,6 @@ const Expect kEffects[] = {
     {"sounds/car-door-shut.mp3", 0.2, 1.0},        {"sounds/car-engine.mp3", 1.5, 2.6},
     {"sounds/good-result.mp3", 1.2, 1.8},          {"sounds/crowd-cheering.mp3", 6.0, 8.0},
     {"sounds/exhilarating-electro.mp3", 3.0, 6.0},
-};
-
-const char* const kSongs[] = {
-    "music/Gallop Over Pine Hills -- game 1.mp3",
-    "music/Gallop Over Pine Hills -- game 2.mp3",
-    "music/Booting GEM Dreams.mp3",
-    "music/Relentless Grid.mp3",
-    "music/Twin Rivers C64.mp3",
-    "music/ZuRuvuz - Meadow Run Arcade 2.mp3",
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/game_loop.h"
 #include "app/keyboard_check_screen.h"
 #include "app/launch_options.h"
+#include "app/renderer_choice.h"
 #include "app/sdl_platform.h"
 #include "app/winner_test.h"
 #include "audio/audio_engine.h"
@@ -129,11 +130,7 @@ int main(int argc, char** argv) {
     }
     SDL_ShowCursor(SDL_DISABLE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    s.renderer = SDL_CreateRenderer(s.window, -1,
-                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    // Machines without a GPU driver (and headless video) still get a picture.
-    if (!s.renderer)
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    s.renderer = create_game_renderer(s.window);
     if (!s.renderer) {
         std::fprintf(stderr, "Renderer: %s\n", SDL_GetError());
         tear_down(s);

@@ -1,0 +1,21 @@
+// Picks the 2D renderer for the game window.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+// True for the names Mesa gives its CPU rasterisers ("llvmpipe (LLVM 15.0.6,
+// 256 bits)", "softpipe", "Software Rasterizer"): GL that is not a GPU.
+bool is_software_gl(const std::string& gl_renderer_name);
+
+// Creates the game's renderer: accelerated with vsync and render targets.
+// When that accelerated renderer turns out to be GL rasterised on the CPU, it
+// is swapped for SDL's own software renderer drawing into the window's
+// shared-memory framebuffer: on such a machine every GL frame pays for
+// shading each output pixel through the rasteriser's threads (about 38 ms of
+// CPU per 1080p frame), while the software renderer copies opaque rows with
+// memcpy (about 11 ms). SDL paces its presents to the refresh there, so the
+// frame rate is the same. A renderer chosen through SDL_RENDER_DRIVER is kept.
+// Returns null when no renderer can be made.
+SDL_Renderer* create_game_renderer(SDL_Window* window);

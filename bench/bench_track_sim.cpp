@@ -36,14 +36,14 @@ void BM_CarSubstep(benchmark::State& state) {
 BENCHMARK(BM_CarSubstep);
 
 void BM_LoadLargestShippedTrack(benchmark::State& state) {
-    // the largest of the nine (the other eight are 1250 x 800), as the build made it
-    const std::string path = std::string(DUSTLAP_GAME_DIR) + "/tracks/4_crossroads_eight.trk";
+    // all nine are 1250 x 800; pine sweepers has the most road for the maps to cover
+    const std::string path = std::string(DUSTLAP_GAME_DIR) + "/tracks/6_pine_sweepers.trk";
     for (auto _ : state) {
         Track t;
         if (!load_track(path, t)) state.SkipWithError("cannot load the track");
         benchmark::DoNotOptimize(t.progress.data());
     }
-    state.SetLabel("1540 x 990");
+    state.SetLabel("1250 x 800, 444k road cells");
 }
 BENCHMARK(BM_LoadLargestShippedTrack)->Unit(benchmark::kMillisecond);
 

@@ -55,6 +55,9 @@ TEST(TrackPictures, LooksPavedExactlyWhereTheGridLetsACarDrive) {
         EXPECT_GE(k, 3);
         EXPECT_LE(std::max(s->w, s->h), 16384);
         EXPECT_LE(int64_t{s->w} * s->h, 40'000'000);
+        // the shipped pictures stay within what the game's memory budget
+        // holds at once (a 1250 x 800 track at 3 px per cell is 9 M pixels)
+        EXPECT_LE(int64_t{s->w} * s->h, 9'500'000);
 
         // every cell's centre pixel
         int wrong = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -39,6 +40,24 @@ bool build_one(const fs::path& source, const fs::path& out) {
     return write_file_atomic(out.string(), text.data(), text.size());
 }
 
+// A track taken out of the source folder must leave the game folder too, or
+// an old build would keep offering it in its slot beside the new one.
+void remove_retired(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    std::set<std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(from, ec))
+        if (entry.path().extension() == ".trk" || entry.path().extension() == ".course")
+            shipped.insert(entry.path().stem().string());
+    if (ec) return;
+    std::vector<fs::path> retired;
+    for (const auto& entry : fs::directory_iterator(to, ec)) {
+        const fs::path& p = entry.path();
+        if ((p.extension() == ".trk" || p.extension() == ".png") && !shipped.count(p.stem().string()))
+            retired.push_back(p);
+    }
+    for (const fs::path& p : retired) fs::remove(p, ec);
+}
+
 bool make_tracks(const AssetContext& ctx) {
     const fs::path from = fs::path(ctx.source_dir) / "tracks";
     const fs::path to = fs::path(ctx.game_dir) / "tracks";
@@ -67,6 +86,7 @@ bool make_tracks(const AssetContext& ctx) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) threads.emplace_back(worker);
     for (std::thread& t : threads) t.join();
+    remove_retired(from, to);
     return ok && built;
 }
 

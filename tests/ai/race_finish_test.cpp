@@ -63,7 +63,7 @@ TEST(RaceFinish, EveryRaceOfTwoComputerCarsEndsWithBothAcrossTheLine) {
 // their clocks run from the first crossing.
 TEST(RaceFinish, FromTheFlyingStartToo) {
     for (const auto& [name, track] : race_tracks())
-        for (uint32_t frame_ms : {16u, 33u}) {
+        for (uint32_t frame_ms : kFrames) {
             SCOPED_TRACE(name + ", frames of " + std::to_string(frame_ms) + " ms");
             RaceSetup setup;
             setup.laps = 10;

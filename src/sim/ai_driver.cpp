@@ -264,6 +264,13 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
         ray_dy[k] = ray.sin;
         ray_limit[k] = look;
         ray_first[k] = first;
+        // Most rays run past the progress probe's 40 cells: ask for its cell
+        // now, so the map is read while the rays are cast.
+        if (m >= 0) {
+            int32_t c = 0, row = 0;
+            if (cell_index(x + 40.0 * ray.cos, track.width, c) && cell_index(y + 40.0 * ray.sin, track.height, row))
+                __builtin_prefetch(&track.progress[static_cast<size_t>(row) * track.width + c]);
+        }
     }
     {
         const SinCos ray = sin_cos(bearing);

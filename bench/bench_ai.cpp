@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "race/race_runner.h"
 #include "sim/ai_driver.h"
@@ -63,5 +64,66 @@ void BM_RaceRunnerGrandPlateau(benchmark::State& state) {
     race_shipped(state, "9_grand_plateau.trk");
 }
 BENCHMARK(BM_RaceRunnerGrandPlateau)->Unit(benchmark::kMillisecond);
+
+// The cars' states along the first 3000 steps of a race on a shipped track,
+// so the ray casts and decisions below meet the ground a race meets.
+struct RaceStates {
+    Track track;
+    std::vector<CarState> red, blue;
+    bool ok = false;
+};
+const RaceStates& race_states() {
+    static const RaceStates states = [] {
+        RaceStates s;
+        s.ok = load_track(std::string(DUSTLAP_GAME_DIR) + "/tracks/9_grand_plateau.trk", s.track);
+        if (!s.ok) return s;
+        RaceSetup setup;
+        setup.max_steps = 3000;
+        setup.on_step = [&s](uint64_t, const Car& red, const Car& blue) {
+            s.red.push_back(red.state);
+            s.blue.push_back(blue.state);
+        };
+        run_race(s.track, setup);
+        return s;
+    }();
+    return states;
+}
+
+// The driver's fan of fifteen rays at full look-ahead from race positions.
+void BM_CastRayFan(benchmark::State& state) {
+    const RaceStates& s = race_states();
+    if (!s.ok) {
+        state.SkipWithError("track not found in the game folder");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const CarState& c = s.red[i];
+        double sum = 0;
+        for (int k = -7; k <= 7; ++k) sum += cast_ray(s.track, c.x, c.y, c.heading + k / 7.0, 450);
+        benchmark::DoNotOptimize(sum);
+        if (++i == s.red.size()) i = 0;
+    }
+}
+BENCHMARK(BM_CastRayFan)->Unit(benchmark::kMicrosecond);
+
+// One decision from race positions (both cars' states of the same step).
+void BM_DecideAiRace(benchmark::State& state) {
+    const RaceStates& s = race_states();
+    if (!s.ok) {
+        state.SkipWithError("track not found in the game folder");
+        return;
+    }
+    Car car, other;
+    size_t i = 0;
+    for (auto _ : state) {
+        car.state = s.red[i];
+        other.state = s.blue[i];
+        AiDecision d = decide_ai(car, other, s.track);
+        benchmark::DoNotOptimize(d);
+        if (++i == s.red.size()) i = 0;
+    }
+}
+BENCHMARK(BM_DecideAiRace)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

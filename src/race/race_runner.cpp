@@ -114,6 +114,31 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
     int32_t finishers = 0;
     uint32_t accumulator = 0;
 
+    // Controls once per frame, as the frame writes them; the computer
+    // drives every car without a driver of the setup's. The drivers, the
+    // hooks and the event list are made once: they only borrow what lives
+    // as long as the race.
+    FrameDrivers drivers;
+    drivers.players = [&](Car& r, Car& b) {
+        if (setup.red) r.controls = setup.red(r, b, track);
+        if (setup.blue) b.controls = setup.blue(b, r, track);
+    };
+    drivers.red_ai = !setup.red;
+    drivers.blue_ai = !setup.blue;
+    if (setup.recovery) {
+        drivers.red_recovery = &recovery[0];
+        drivers.blue_recovery = &recovery[1];
+    }
+    FrameHooks hooks;  // a headless race plays no sound
+    hooks.after_substep = [&](int k, bool hit) { after_substep(cars[k], hit, finishers); };
+    hooks.after_step = [&] {
+        ++out.steps;
+        for (RunnerCar& rc : cars) watch_for_stuck(rc, out.steps, setup);
+        if (setup.on_step) setup.on_step(out.steps, red, blue);
+    };
+    RaceEvents events;  // kept between steps, so its room is reused
+    ctx.events = &events;
+
     while (out.steps < max_steps && !(red.finish_ticks != 0 && blue.finish_ticks != 0)) {
         g_fake_ticks += frame_ms;
         accumulator += frame_ms;
@@ -126,26 +151,6 @@ RaceResult run_race(const Track& track, const RaceSetup& setup) {
                     rc.result->place = ++finishers;
                 }
 
-        // Controls once per frame, as the frame writes them; the computer
-        // drives every car without a driver of the setup's.
-        FrameDrivers drivers;
-        drivers.players = [&](Car& r, Car& b) {
-            if (setup.red) r.controls = setup.red(r, b, track);
-            if (setup.blue) b.controls = setup.blue(b, r, track);
-        };
-        drivers.red_ai = !setup.red;
-        drivers.blue_ai = !setup.blue;
-        if (setup.recovery) {
-            drivers.red_recovery = &recovery[0];
-            drivers.blue_recovery = &recovery[1];
-        }
-        FrameHooks hooks;  // a headless race plays no sound
-        hooks.after_substep = [&](int k, bool hit) { after_substep(cars[k], hit, finishers); };
-        hooks.after_step = [&] {
-            ++out.steps;
-            for (RunnerCar& rc : cars) watch_for_stuck(rc, out.steps, setup);
-            if (setup.on_step) setup.on_step(out.steps, red, blue);
-        };
         ctx.wall_ticks = t;
         RaceClock clock{sim_clock_ms, accumulator};
         advance_race_frame(red, blue, ctx, clock, drivers, hooks, max_steps - out.steps);

@@ -123,6 +123,65 @@ double cast_ray_dir(const Track& track, double x, double y, double dx, double dy
     return limit;
 }
 
+// Up to kMaxRays rays from (x, y) cast side by side, each coming out exactly as
+// cast_ray_dir would give it. One ray's samples form a chain (each clearance
+// decides where the next sample is), so a single cast waits on every load in
+// turn; stepping several rays in lockstep lets those waits overlap. out[k] is
+// the distance of ray k along the unit direction (dx[k], dy[k]) up to
+// limit[k], looking first at sample first[k] (see cast_ray_dir).
+constexpr int kMaxRays = 16;
+void cast_rays(const Track& track, double x, double y, int n, const double* dx, const double* dy, const double* limit,
+               const double* first, double* out) {
+    const int32_t w = track.width, h = track.height;
+    const size_t cells = static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0);
+    if (track.wall_clearance.size() != cells || cells == 0) {
+        for (int k = 0; k < n; ++k) out[k] = cast_ray_dir(track, x, y, dx[k], dy[k], limit[k], first[k]);
+        return;
+    }
+    const uint8_t* clear = track.wall_clearance.data();
+    const size_t stride = static_cast<size_t>(w);
+    const double fw = static_cast<double>(w), fh = static_cast<double>(h);
+    double r[kMaxRays];
+    int active[kMaxRays];
+    int live = 0;
+    for (int k = 0; k < n; ++k) {
+        r[k] = first[k];
+        if (r[k] <= limit[k])
+            active[live++] = k;
+        else
+            out[k] = limit[k];
+    }
+    // The bounds test stands in for the one-sample-at-a-time cast outside
+    // the grid: the first sample off the grid ends the ray there.
+    while (live > 0) {
+        for (int j = 0; j < live;) {
+            const int k = active[j];
+            const double sx = x + r[k] * dx[k], sy = y + r[k] * dy[k];
+            if (!(sx >= 0.0 && sx < fw && sy >= 0.0 && sy < fh)) {
+                out[k] = r[k];
+                active[j] = active[--live];
+                continue;
+            }
+            const size_t c = static_cast<size_t>(static_cast<int32_t>(sx));
+            const size_t row = static_cast<size_t>(static_cast<int32_t>(sy));
+            const uint8_t q = clear[row * stride + c];
+            if (q == 0) {
+                out[k] = r[k];
+                active[j] = active[--live];
+                continue;
+            }
+            const double next = r[k] + kSkip.step[q];
+            if (!(next <= limit[k])) {
+                out[k] = limit[k];
+                active[j] = active[--live];
+                continue;
+            }
+            r[k] = next;
+            ++j;
+        }
+    }
+}
+
 // The fifteen ray offsets i / 7 (i = -7..7) and their sines and cosines,
 // worked out once with the same calls the decision would make.
 struct RayFan {
@@ -194,13 +253,39 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
         }
     }
 
+    // The fan and the line of sight to the other car, cast together.
+    const double ox = other.state.x - x, oy = other.state.y - y;
+    const double dist = std::hypot(ox, oy);
+    const double bearing = std::atan2(oy, ox);
+    double ray_dx[kMaxRays], ray_dy[kMaxRays], ray_limit[kMaxRays], ray_first[kMaxRays], ray_v[kMaxRays];
+    for (int k = 0; k < 15; ++k) {
+        const SinCos ray = sin_cos(theta + kFan.delta[k]);
+        ray_dx[k] = ray.cos;
+        ray_dy[k] = ray.sin;
+        ray_limit[k] = look;
+        ray_first[k] = first;
+        // Most rays run past the progress probe's 40 cells: ask for its cell
+        // now, so the map is read while the rays are cast.
+        if (m >= 0) {
+            int32_t c = 0, row = 0;
+            if (cell_index(x + 40.0 * ray.cos, track.width, c) && cell_index(y + 40.0 * ray.sin, track.height, row))
+                __builtin_prefetch(&track.progress[static_cast<size_t>(row) * track.width + c]);
+        }
+    }
+    {
+        const SinCos ray = sin_cos(bearing);
+        ray_dx[15] = ray.cos;
+        ray_dy[15] = ray.sin;
+        ray_limit[15] = dist + 4;
+        ray_first[15] = 3;
+    }
+    cast_rays(track, x, y, 16, ray_dx, ray_dy, ray_limit, ray_first, ray_v);
+
     double sum_x = 0, sum_y = 0;
     double near_free = look;  // shortest of the five rays around straight ahead
     for (int k = 0; k < 15; ++k) {
-        const double dir = theta + kFan.delta[k];
-        const SinCos ray = sin_cos(dir);
-        const double dx = ray.cos, dy = ray.sin;
-        const double v = cast_ray_dir(track, x, y, dx, dy, look, first);
+        const double dx = ray_dx[k], dy = ray_dy[k];
+        const double v = ray_v[k];
         if (k >= 5 && k <= 9) near_free = std::min(near_free, v);
 
         double w = 1;
@@ -220,11 +305,8 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
     }
     double steer = std::atan2(sum_y, sum_x);
 
-    const double ox = other.state.x - x, oy = other.state.y - y;
-    const double dist = std::hypot(ox, oy);
-    const double bearing = std::atan2(oy, ox);
     const double rel = wrap_bearing(bearing - theta);
-    const double sight = cast_ray(track, x, y, bearing, dist + 4);
+    const double sight = ray_v[15];
 
     bool chase = dist < 80 && sight >= dist - 4 && std::fabs(rel) < 1.2;
     const int32_t other_p = progress_at(track, other.state.x, other.state.y);

@@ -94,9 +94,9 @@ double lap_delta(const Track& track, double d) {
 // Twice the clearance of the widest open ground: about the width of the
 // widest road (the clearance is taken from the middle of the road).
 double road_width_of(const Track& track) {
-    // A whole-map scan at every race start, so kept to the cheap one.
-    const auto& clear = track.wall_clearance;
-    const int32_t widest = clear.empty() ? 0 : *std::max_element(clear.begin(), clear.end());
+    // Worked out with the map when the track is loaded: a whole-map scan at
+    // every race start would cost as much as seconds of racing.
+    const int32_t widest = track.wall_clearance.empty() ? 0 : track.wall_clearance_max;
     return 2.0 * widest + 3;
 }
 

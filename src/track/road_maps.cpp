@@ -122,6 +122,7 @@ void distance_1d(const std::vector<double>& f, std::vector<double>& out, std::ve
 void build_wall_clearance(Track& track) {
     const int32_t w = track.width, h = track.height;
     track.wall_clearance.clear();
+    track.wall_clearance_max = 0;
     if (w <= 0 || h <= 0) return;
     // The grid with a ring of walls around it stands for "outside the grid".
     const int32_t W = w + 2, H = h + 2;
@@ -160,7 +161,8 @@ void build_wall_clearance(Track& track) {
         for (int32_t c = 0; c < w; ++c) {
             if (!is_driveable(track, c, r)) continue;
             const double d = std::sqrt(grid[static_cast<size_t>(r + 1) * W + c + 1]) - 1.5;
-            track.wall_clearance[static_cast<size_t>(r) * w + c] =
-                static_cast<uint8_t>(1 + (d <= 0 ? 0 : std::min(254.0, std::floor(d))));
+            const uint8_t q = static_cast<uint8_t>(1 + (d <= 0 ? 0 : std::min(254.0, std::floor(d))));
+            track.wall_clearance[static_cast<size_t>(r) * w + c] = q;
+            track.wall_clearance_max = std::max(track.wall_clearance_max, q);
         }
 }

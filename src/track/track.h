@@ -14,6 +14,7 @@ struct Track {
     // 0 on walls, else 1 + whole cells of open ground around the cell (see
     // build_wall_clearance); empty when not built, and then unused.
     std::vector<uint8_t> wall_clearance;
+    uint8_t wall_clearance_max = 0;  // the largest value of wall_clearance; 0 when empty
     int32_t progress_max = 0;
     int32_t start_col = 0;
     int32_t start_row = 0;

@@ -193,6 +193,7 @@ TEST(RoadMaps, MatchTheirDefinitionsOnRandomGrids) {
         EXPECT_EQ(t.road_distance, road_distance_by_search(t)) << k.width << "x" << k.height;
         build_wall_clearance(t);
         EXPECT_EQ(t.wall_clearance, wall_clearance_by_search(t)) << k.width << "x" << k.height;
+        EXPECT_EQ(t.wall_clearance_max, *std::max_element(t.wall_clearance.begin(), t.wall_clearance.end()));
     }
 }
 

@@ -98,8 +98,9 @@ const Rgb kGridPaint{232, 232, 226};
 
 // Paint of the two starting-grid boxes: an outline round each car's place,
 // heavier across the front. The cars stand side by side on the start cell,
-// 8 cells either side of its centre, facing the way of travel; a car is about
-// 26 cells long and 13 wide.
+// 8 raster pixels either side of its centre (8 cells: every shipped track is
+// large enough to be drawn at one pixel per cell), facing the way of travel;
+// a car is about 26 cells long and 13 wide.
 double grid_box_paint(double x, double y, const CourseFields& f, int k) {
     const double sdx = f.start_dx, sdy = f.start_dy;
     const double scx = f.start_col + 0.5, scy = f.start_row + 0.5;

@@ -75,6 +75,47 @@ struct Prop {
     double aspect = 1, angle = 0;
 };
 
+// Coverage of a painted band lo < v < hi of a distance field, anti-aliased
+// over one pixel (k pixels per cell).
+double band(double v, double lo, double hi, int k) {
+    return std::clamp(0.5 + (std::min(v - lo, hi - v)) * k, 0.0, 1.0);
+}
+
+// Signed distance to an axis-aligned box from u0..u1, v0..v1 (negative inside).
+double box_distance(double u, double v, double u0, double u1, double v0, double v1) {
+    double du = std::max(u0 - u, u - u1), dv = std::max(v0 - v, v - v1);
+    return du > 0 && dv > 0 ? std::hypot(du, dv) : std::max(du, dv);
+}
+
+// A cell's centre pixel must read plainly as tarmac: dark or bright grey, never
+// the mid grey between them. Painted marks on the road keep their soft edges
+// there, only pushed off that middle.
+double centre_paint(double cover) {
+    return cover < 0.575 ? std::min(cover, 0.35) : std::max(cover, 0.8);
+}
+
+const Rgb kGridPaint{232, 232, 226};
+
+// Paint of the two starting-grid boxes: an outline round each car's place,
+// heavier across the front. The cars stand side by side on the start cell,
+// 8 raster pixels either side of its centre (8 cells: every shipped track is
+// large enough to be drawn at one pixel per cell), facing the way of travel;
+// a car is about 26 cells long and 13 wide.
+double grid_box_paint(double x, double y, const CourseFields& f, int k) {
+    const double sdx = f.start_dx, sdy = f.start_dy;
+    const double scx = f.start_col + 0.5, scy = f.start_row + 0.5;
+    double paint = 0;
+    for (int side = -1; side <= 1; side += 2) {
+        const double cx = scx - side * 8 * sdy, cy = scy + side * 8 * sdx;
+        const double u = (x - cx) * sdx + (y - cy) * sdy, v = -(x - cx) * sdy + (y - cy) * sdx;
+        const double outer = box_distance(u, v, -15.8, 17.2, -7.4, 7.4);
+        const double inner = box_distance(u, v, -14.9, 15.4, -6.6, 6.6);
+        const double cover = std::clamp(0.5 - outer * k, 0.0, 1.0) * std::clamp(0.5 + inner * k, 0.0, 1.0);
+        paint = std::max(paint, cover);
+    }
+    return paint;
+}
+
 bool is_road_char(uint8_t c) {
     return c == '.' || c == '*' || c == '!';
 }
@@ -377,7 +418,6 @@ bool draw_picture(const Course& course, const CourseFields& f, const std::string
 
     const bool goal_vertical = f.goal_vertical;
     const double goal_pos = goal_vertical ? f.goal_col + 0.5 : f.goal_row + 0.5;
-    const double sdx = f.start_dx, sdy = f.start_dy;
     const double scx = f.start_col + 0.5, scy = f.start_row + 0.5;
     for (int py = 0; py < ph; ++py) {
         uint8_t* row = static_cast<uint8_t*>(surf->pixels) + static_cast<size_t>(py) * surf->pitch;
@@ -401,11 +441,10 @@ bool draw_picture(const Course& course, const CourseFields& f, const std::string
                 // worn verge beside the road, and the road's own soft shadow on it
                 out = mix(out, p.shoulder(), 0.75 * (1 - smooth01((e - 1) / 6)) * (0.8 + 0.2 * noise(x, y, 5, 71)));
                 out = shade(out, 1 - 0.22 * (1 - smooth01(e / 2.5)));
-                if (p.theme == Theme::meadow && e > 11.5 && e < 12.3 && kw < 0.5) {
-                    // a fence along the road, posts every few cells
-                    out = Rgb{118, 84, 50};
-                } else if (p.theme == Theme::meadow && e > 12.3 && e < 13.0) {
-                    out = shade(out, 0.8);
+                if (p.theme == Theme::meadow && e > 11 && e < 13.5) {
+                    // a fence along the road with its shadow on the far side
+                    out = shade(out, 1 - 0.2 * band(e, 12.3, 13.0, k));
+                    if (kw < 0.5) out = mix(out, Rgb{118, 84, 50}, band(e, 11.5, 12.3, k));
                 }
             }
             out = shade(out, light[static_cast<size_t>(py) * pw + px]);
@@ -426,9 +465,13 @@ bool draw_picture(const Course& course, const CourseFields& f, const std::string
             }
             if (road > 0) {
                 Rgb a = shade(p.asphalt(x, y), 0.85 + 0.15 * light[static_cast<size_t>(py) * pw + px]);
-                // white edge lines a little inside the edge; the line runs on until the
-                // kerb's taper has grown wide enough to carry the edge, so the two meet
-                if (e < -1.4 && e > -2.4 && kw < 2.0) a = Rgb{226, 226, 222};
+                // white edge lines a little inside the edge, their width measured on the
+                // smooth distance so they stay even along slanted straights; the line
+                // runs on until the kerb's taper has grown wide enough to carry the edge
+                if (e > -3 && kw < 2.5) {
+                    double line = band(e, -2.4, -1.4, k) * std::clamp((2.0 - kw) * 2 + 0.5, 0.0, 1.0);
+                    a = mix(a, Rgb{226, 226, 222}, centre ? centre_paint(line) : line);
+                }
                 // the bridge deck over water: pale concrete edges
                 if (wd < 2 && e > -2.5) a = Rgb{196, 196, 192};
                 // goal line chequer and the two start boxes
@@ -440,12 +483,9 @@ bool draw_picture(const Course& course, const CourseFields& f, const std::string
                         (static_cast<int>(std::floor(across / 4)) + static_cast<int>(std::floor(along / 4))) % 2;
                     a = dark ? Rgb{22, 22, 22} : Rgb{236, 236, 236};
                 }
-                for (int side = -1; side <= 1; side += 2) {
-                    // the car stands 8 cells either side of the marker, across the road
-                    double cx = scx - side * 8 * sdy, cy = scy + side * 8 * sdx;
-                    double u = (x - cx) * sdx + (y - cy) * sdy, v = -(x - cx) * sdy + (y - cy) * sdx;
-                    if (std::fabs(v) < 8 && u > 15 && u < 16.5) a = Rgb{230, 230, 226};
-                    if (std::fabs(std::fabs(v) - 7.5) < 0.6 && u > 8 && u < 16.5) a = Rgb{230, 230, 226};
+                if (std::fabs(x - scx) < 40 && std::fabs(y - scy) < 40) {
+                    const double paint = grid_box_paint(x, y, f, k);
+                    a = mix(a, kGridPaint, centre ? centre_paint(paint) : paint);
                 }
                 if (!p.deck.empty()) {
                     const double d = p.at(p.deck, x, y);

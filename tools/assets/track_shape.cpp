@@ -17,6 +17,10 @@ constexpr double kStripe = 10;      // kerb stripe length along the road
 constexpr double kKerbRunOut = 30;  // kerb carries on past a corner's arc, tapering
 constexpr double kMinWall = 16;     // cells of wall between parts of the route
 constexpr double kStartAhead = 40;  // start marker ahead of the goal line
+// Least radius of the road's edge on the inside of a corner. A tight arc on a
+// wide road leaves a point of wall there, which no car's line needs and which
+// reads as a spike in the picture.
+constexpr double kInnerRadius = 12;
 
 struct V {
     double x = 0, y = 0;
@@ -116,6 +120,67 @@ void stamp_segment(int32_t w, int32_t h, V a, V b, double reach, F&& visit) {
         }
 }
 
+// The arc of corner i: from where it leaves the incoming straight to where it
+// joins the outgoing one, round a circle of the corner's radius.
+Piece corner_arc(const Course& course, int i) {
+    const int n = static_cast<int>(course.corners.size());
+    auto at = [&](int j) { return V{course.corners[(j % n + n) % n].x, course.corners[(j % n + n) % n].y}; };
+    V p = at(i), u_in = unit(p - at(i - 1)), u_out = unit(at(i + 1) - p);
+    double turn = std::atan2(cross(u_in, u_out), dot(u_in, u_out));
+    double r = course.corners[i].radius;
+    double t = r * std::tan(std::fabs(turn) / 2);
+    Piece a;
+    a.arc = true;
+    a.a = p - u_in * t;
+    a.b = p + u_out * t;
+    a.radius = r;
+    a.sweep = turn;
+    a.corner = i;
+    V right{-u_in.y, u_in.x};
+    a.centre = a.a + right * (turn > 0 ? r : -r);
+    return a;
+}
+
+// Rounds the wall's point on the inside of corners tighter than kInnerRadius:
+// the wall opened by a disc of that radius. Near the point the new edge is a
+// circle round the vertex where the inner edges of the two straights, moved
+// kInnerRadius into the wall, meet; elsewhere the straights' edges stay. Only
+// the road's inner side near the corner changes, by a cell or two at the point.
+void round_inner_edges(const Course& course, CourseFields& fields) {
+    constexpr double kDepth = 10;  // how far into the road the new distance is carried
+    const double rho = kInnerRadius;
+    for (int i = 0; i < static_cast<int>(course.corners.size()); ++i) {
+        const Piece arc = corner_arc(course, i);
+        const double hw = course.corners[i].width / 2;
+        if (arc.radius - hw >= rho || std::fabs(arc.sweep) < 0.05) continue;
+        // inner edges: n.(q - end) = hw, n pointing from the centre line into the wall
+        const V n1 = unit(arc.centre - arc.a), n2 = unit(arc.centre - arc.b);
+        const double c1 = hw + rho + dot(n1, arc.a), c2 = hw + rho + dot(n2, arc.b);
+        const double det = cross(n1, n2);
+        if (std::fabs(det) < 1e-9) continue;
+        const V vertex{(c1 * n2.y - c2 * n1.y) / det, (n1.x * c2 - n2.x * c1) / det};
+        // along each moved edge, away from the vertex into the wall's side of the other
+        V t1{-n1.y, n1.x}, t2{-n2.y, n2.x};
+        if (dot(t1, n2) < 0) t1 = t1 * -1;
+        if (dot(t2, n1) < 0) t2 = t2 * -1;
+        const double reach = rho + kDepth;
+        const int cx0 = std::max(0, static_cast<int>(std::floor(vertex.x - reach)));
+        const int cx1 = std::min(fields.width - 1, static_cast<int>(std::ceil(vertex.x + reach)));
+        const int cy0 = std::max(0, static_cast<int>(std::floor(vertex.y - reach)));
+        const int cy1 = std::min(fields.height - 1, static_cast<int>(std::ceil(vertex.y + reach)));
+        for (int r = cy0; r <= cy1; ++r)
+            for (int c = cx0; c <= cx1; ++c) {
+                const V d = V{c + 0.5, r + 0.5} - vertex;
+                // only where the vertex is the moved wall's nearest point
+                if (dot(d, t1) > 0 || dot(d, t2) > 0) continue;
+                const double dist = len(d);
+                if (dist >= reach) continue;
+                float& e = fields.edge[static_cast<size_t>(r) * fields.width + c];
+                e = std::min(e, static_cast<float>(rho - dist));
+            }
+    }
+}
+
 }  // namespace
 
 bool parse_course(const std::string& text, Course& course, std::string& error) {
@@ -194,19 +259,9 @@ bool build_route(const Course& course, std::vector<RouteSample>& route, std::str
         double turn = std::atan2(cross(u_in, u_out), dot(u_in, u_out));
         if (std::fabs(turn) > kPi * 0.95)
             return fail(error, "corner " + std::to_string(i) + " turns back on itself; split it into two");
-        double r = course.corners[i].radius;
-        double t = r * std::tan(std::fabs(turn) / 2);
-        arc_a[i] = p - u_in * t;
-        arc_b[i] = p + u_out * t;
-        Piece& a = arcs[i];
-        a.arc = true;
-        a.a = arc_a[i];
-        a.b = arc_b[i];
-        a.radius = r;
-        a.sweep = turn;
-        a.corner = i;
-        V right{-u_in.y, u_in.x};
-        a.centre = arc_a[i] + right * (turn > 0 ? r : -r);
+        arcs[i] = corner_arc(course, i);
+        arc_a[i] = arcs[i].a;
+        arc_b[i] = arcs[i].b;
     }
     for (int i = 0; i < n; ++i) {
         double room = len(at(i + 1) - at(i));
@@ -365,6 +420,8 @@ bool build_fields(const Course& course, CourseFields& fields, std::string& error
                 if (e < fields.water[idx]) fields.water[idx] = e;
             }
     }
+
+    round_inner_edges(course, fields);
 
     // the grid: road wins over water (bridges); kerbs never stand in water
     for (size_t i = 0; i < cells; ++i) {

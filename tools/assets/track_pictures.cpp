@@ -120,12 +120,12 @@ bool is_road_char(uint8_t c) {
     return c == '.' || c == '*' || c == '!';
 }
 
-enum class Theme { meadow, quarry, river, crossroads, canyon, forest, harbour, dunes, plateau };
+enum class Theme { meadow, quarry, river, farmland, canyon, forest, harbour, dunes, plateau };
 
 Theme theme_of(const std::string& name) {
     if (name == "quarry") return Theme::quarry;
     if (name == "river") return Theme::river;
-    if (name == "crossroads") return Theme::crossroads;
+    if (name == "farmland") return Theme::farmland;
     if (name == "canyon") return Theme::canyon;
     if (name == "forest") return Theme::forest;
     if (name == "harbour") return Theme::harbour;
@@ -159,10 +159,10 @@ struct Painter {
                      fine = grain(static_cast<int>(x * 3), static_cast<int>(y * 3), 13);
         switch (theme) {
             case Theme::meadow:
-            case Theme::crossroads: {
+            case Theme::farmland: {
                 Rgb a{62, 128, 48}, b{96, 150, 58};
                 Rgb g = mix(a, b, 0.5 + 0.5 * n);
-                if (theme == Theme::crossroads) {
+                if (theme == Theme::farmland) {
                     // patchwork of fields in different crops
                     int px = static_cast<int>(std::floor((x + 40 * noise(x, y, 200, 5)) / 260));
                     int py = static_cast<int>(std::floor((y + 40 * noise(x, y, 200, 6)) / 220));
@@ -290,12 +290,12 @@ std::vector<Prop> place_props(const Painter& p) {
             switch (p.theme) {
                 case Theme::meadow:
                 case Theme::river:
-                case Theme::crossroads: {
+                case Theme::farmland: {
                     double grove = noise(x, y, 150, 61);
                     if (pick < 0.3 + 0.5 * grove) {
                         q.r = 5 + 6 * size;
                         q.colour = mix(Rgb{40, 96, 36}, Rgb{70, 120, 44}, pick);
-                    } else if (pick > 0.8 && p.theme != Theme::crossroads) {
+                    } else if (pick > 0.8 && p.theme != Theme::farmland) {
                         q.kind = 3;
                         q.r = 4 + 4 * size;
                         const Rgb flowers[3] = {{236, 206, 60}, {240, 160, 60}, {236, 150, 190}};

@@ -5,6 +5,8 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/game_loop.h"
 #include "app/keyboard_check_screen.h"
@@ -14,6 +16,8 @@
 #include "app/winner_test.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_demo.h"
+#include "audio/music.h"
+#include "audio/sound_preload.h"
 #include "base/install_paths.h"
 #include "frontend/intro.h"
 #include "input/gamepad_test.h"
@@ -36,6 +40,7 @@ struct Shell {
 
 void tear_down(Shell& s) {
     stop_audio(s.audio);
+    drop_preloaded_sounds();
     if (s.fonts_open) close_font_set(s.fonts);
     if (s.renderer) SDL_DestroyRenderer(s.renderer);
     if (s.window) SDL_DestroyWindow(s.window);
@@ -43,6 +48,13 @@ void tear_down(Shell& s) {
     IMG_Quit();
     SDL_Quit();
     release_audio_buffers(s.audio);
+}
+
+// The music the first screen starts with, then the finish cues every race loads.
+std::vector<std::string> first_sounds(const LaunchOptions& opt) {
+    const bool straight_to_race = !opt.menu && !opt.help_screen && (opt.fast || opt.arcade_flag || opt.ai || opt.ai2);
+    int32_t song_index = -1;
+    return {straight_to_race ? pick_next_song(song_index) : kMenuMusicFile, kJingleFile, kCheerFile, kStingFile};
 }
 
 void print_display_lines(SDL_Window* window, SDL_Renderer* renderer) {
@@ -97,9 +109,13 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // The first track is read while SDL, the window and the renderer come up.
+    // The first track is read, its picture and the first sounds decoded, while
+    // SDL, the window and the renderer come up.
     const bool one_shot = opt.finish || opt.test_ghost || opt.winner_test || opt.keyboard_test;
     if (!one_shot) preload_track(first_track_file(opt.start_slot));
+    preload_picture(first_track_picture(opt.start_slot));
+    Shell s;
+    if (!one_shot) preload_sounds(first_sounds(opt), s.audio.rate);
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
@@ -107,12 +123,9 @@ int main(int argc, char** argv) {
     }
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
-    // The first track's picture decodes while the window and renderer come up.
-    preload_picture(first_track_picture(opt.start_slot));
     if (!one_shot && !opt.menu && !opt.help_screen && !opt.fast && !opt.arcade_flag && !opt.ai && !opt.ai2)
         preload_intro_picture();
 
-    Shell s;
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -5,10 +5,13 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/game_loop.h"
+#include "app/gl_probe.h"
 #include "app/keyboard_check_screen.h"
 #include "app/launch_options.h"
 #include "app/renderer_choice.h"
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
     const bool one_shot = opt.finish || opt.test_ghost || opt.winner_test || opt.keyboard_test;
     if (!one_shot) preload_track(first_track_file(opt.start_slot));
     preload_picture(first_track_picture(opt.start_slot));
+    start_gl_probe();
     Shell s;
     if (!one_shot) preload_sounds(first_sounds(opt), s.audio.rate);
 
@@ -130,12 +134,18 @@ int main(int argc, char** argv) {
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!opt.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    // Made for GL from the start: the GL renderer would otherwise make the
-    // window again, and a fullscreen window waits for the window manager twice.
-    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440,
-                                flags | SDL_WINDOW_OPENGL);
-    if (!s.window)
-        s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
+    // The answer only counts where SDL itself speaks GLX to the X server.
+    const char* video = SDL_GetCurrentVideoDriver();
+    std::optional<std::string> gl_name = gl_probe_answer();
+    if (!video || std::strcmp(video, "x11") != 0) gl_name.reset();
+    // Made for GL from the start unless the software renderer is sure: the GL
+    // renderer would otherwise make the window again, and a fullscreen window
+    // waits for the window manager twice.
+    if (!software_renderer_known(gl_name)) flags |= SDL_WINDOW_OPENGL;
+    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
+    if (!s.window && (flags & SDL_WINDOW_OPENGL))
+        s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440,
+                                    flags & ~SDL_WINDOW_OPENGL);
     if (!s.window) {
         std::fprintf(stderr, "Window: %s\n", SDL_GetError());
         tear_down(s);
@@ -143,7 +153,7 @@ int main(int argc, char** argv) {
     }
     SDL_ShowCursor(SDL_DISABLE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    s.renderer = create_game_renderer(s.window);
+    s.renderer = create_game_renderer(s.window, gl_name);
     if (!s.renderer) {
         std::fprintf(stderr, "Renderer: %s\n", SDL_GetError());
         tear_down(s);

@@ -24,6 +24,7 @@
 #include "base/install_paths.h"
 #include "frontend/intro.h"
 #include "input/gamepad_test.h"
+#include "render/car_art_preload.h"
 #include "render/font_set.h"
 #include "render/ghost_tuner.h"
 #include "render/picture_preload.h"
@@ -160,6 +161,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     SDL_RenderSetLogicalSize(s.renderer, 1280, 720);
+    // The cars' art is made ready while the first track loads.
+    if (!one_shot) preload_car_art(s.renderer);
 
     if (opt.finish || opt.test_ghost) {
         if (opt.finish)

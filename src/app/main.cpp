@@ -113,12 +113,13 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // The first track is read, its picture and the first sounds decoded, while
-    // SDL, the window and the renderer come up.
+    // While SDL, the window and the renderer come up, GL is asked for its
+    // renderer, the first track is read and its picture and the first sounds
+    // are decoded.
     const bool one_shot = opt.finish || opt.test_ghost || opt.winner_test || opt.keyboard_test;
+    start_gl_probe();  // first: it takes longest, and the window waits for it
     if (!one_shot) preload_track(first_track_file(opt.start_slot));
     preload_picture(first_track_picture(opt.start_slot));
-    start_gl_probe();
     Shell s;
     if (!one_shot) preload_sounds(first_sounds(opt), s.audio.rate);
 

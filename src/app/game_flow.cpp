@@ -21,6 +21,7 @@
 #include "race/data_path.h"
 #include "race/flying_start.h"
 #include "race/ghosts.h"
+#include "render/car_art_preload.h"
 #include "render/ghost_sprite.h"
 #include "render/picture_preload.h"
 #include "render/render_settings.h"
@@ -204,20 +205,14 @@ void GameLoop::initial_setup() {
     red.camera.trim_color = RED_TRIM_COLOR;
     blue.camera.body_color = BLUE_BODY_COLOR;
     blue.camera.trim_color = BLUE_TRIM_COLOR;
-    struct Art {
-        Car* car;
-        const char* file;
-        const char* label;
-        uint32_t outline;
-    } art[] = {{&red, "art/red4.png", "red2", RED_GHOST_OUTLINE},
-               {&blue, "art/blue4.png", "blue2", BLUE_GHOST_OUTLINE}};
-    for (const Art& a : art) {
-        SDL_Texture* sprite = load_sprite_texture(renderer, a.file);
+    for (int p = 0; p < 2; ++p) {
+        const CarArt& a = kCarArt[p];
+        SDL_Texture* sprite = car_sprite(renderer, a);
         if (!sprite) std::fprintf(stderr, "car art %s: %s\n", a.label, SDL_GetError());
-        Camera& cam = a.car->camera;
+        Camera& cam = (p == 0 ? red : blue).camera;
         if (cam.sprite) SDL_DestroyTexture(cam.sprite);
         cam.sprite = sprite;
-        SDL_Texture* ghost = load_ghost_sprite(renderer, a.file, a.outline);
+        SDL_Texture* ghost = car_ghost_sprite(renderer, a);
         if (cam.ghost_sprite) SDL_DestroyTexture(cam.ghost_sprite);
         cam.ghost_sprite = ghost;
     }

@@ -5,8 +5,13 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/game_loop.h"
+#include "app/gl_probe.h"
 #include "app/keyboard_check_screen.h"
 #include "app/launch_options.h"
 #include "app/renderer_choice.h"
@@ -14,9 +19,12 @@
 #include "app/winner_test.h"
 #include "audio/audio_engine.h"
 #include "audio/finish_demo.h"
+#include "audio/music.h"
+#include "audio/sound_preload.h"
 #include "base/install_paths.h"
 #include "frontend/intro.h"
 #include "input/gamepad_test.h"
+#include "render/car_art_preload.h"
 #include "render/font_set.h"
 #include "render/ghost_tuner.h"
 #include "render/picture_preload.h"
@@ -36,6 +44,7 @@ struct Shell {
 
 void tear_down(Shell& s) {
     stop_audio(s.audio);
+    drop_preloaded_sounds();
     if (s.fonts_open) close_font_set(s.fonts);
     if (s.renderer) SDL_DestroyRenderer(s.renderer);
     if (s.window) SDL_DestroyWindow(s.window);
@@ -43,6 +52,13 @@ void tear_down(Shell& s) {
     IMG_Quit();
     SDL_Quit();
     release_audio_buffers(s.audio);
+}
+
+// The music the first screen starts with, then the finish cues every race loads.
+std::vector<std::string> first_sounds(const LaunchOptions& opt) {
+    const bool straight_to_race = !opt.menu && !opt.help_screen && (opt.fast || opt.arcade_flag || opt.ai || opt.ai2);
+    int32_t song_index = -1;
+    return {straight_to_race ? pick_next_song(song_index) : kMenuMusicFile, kJingleFile, kCheerFile, kStingFile};
 }
 
 void print_display_lines(SDL_Window* window, SDL_Renderer* renderer) {
@@ -97,9 +113,15 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // The first track is read while SDL, the window and the renderer come up.
+    // While SDL, the window and the renderer come up, GL is asked for its
+    // renderer, the first track is read and its picture and the first sounds
+    // are decoded.
     const bool one_shot = opt.finish || opt.test_ghost || opt.winner_test || opt.keyboard_test;
+    start_gl_probe();  // first: it takes longest, and the window waits for it
     if (!one_shot) preload_track(first_track_file(opt.start_slot));
+    preload_picture(first_track_picture(opt.start_slot));
+    Shell s;
+    if (!one_shot) preload_sounds(first_sounds(opt), s.audio.rate);
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
@@ -107,22 +129,25 @@ int main(int argc, char** argv) {
     }
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
-    // The first track's picture decodes while the window and renderer come up.
-    preload_picture(first_track_picture(opt.start_slot));
     if (!one_shot && !opt.menu && !opt.help_screen && !opt.fast && !opt.arcade_flag && !opt.ai && !opt.ai2)
         preload_intro_picture();
 
-    Shell s;
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!opt.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    // Made for GL from the start: the GL renderer would otherwise make the
-    // window again, and a fullscreen window waits for the window manager twice.
-    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440,
-                                flags | SDL_WINDOW_OPENGL);
-    if (!s.window)
-        s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
+    // The answer only counts where SDL itself speaks GLX to the X server.
+    const char* video = SDL_GetCurrentVideoDriver();
+    std::optional<std::string> gl_name = gl_probe_answer();
+    if (!video || std::strcmp(video, "x11") != 0) gl_name.reset();
+    // Made for GL from the start unless the software renderer is sure: the GL
+    // renderer would otherwise make the window again, and a fullscreen window
+    // waits for the window manager twice.
+    if (!software_renderer_known(gl_name)) flags |= SDL_WINDOW_OPENGL;
+    s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440, flags);
+    if (!s.window && (flags & SDL_WINDOW_OPENGL))
+        s.window = SDL_CreateWindow("Dustlap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2560, 1440,
+                                    flags & ~SDL_WINDOW_OPENGL);
     if (!s.window) {
         std::fprintf(stderr, "Window: %s\n", SDL_GetError());
         tear_down(s);
@@ -130,13 +155,15 @@ int main(int argc, char** argv) {
     }
     SDL_ShowCursor(SDL_DISABLE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    s.renderer = create_game_renderer(s.window);
+    s.renderer = create_game_renderer(s.window, gl_name);
     if (!s.renderer) {
         std::fprintf(stderr, "Renderer: %s\n", SDL_GetError());
         tear_down(s);
         return 1;
     }
     SDL_RenderSetLogicalSize(s.renderer, 1280, 720);
+    // The cars' art is made ready while the first track loads.
+    if (!one_shot) preload_car_art(s.renderer);
 
     if (opt.finish || opt.test_ghost) {
         if (opt.finish)

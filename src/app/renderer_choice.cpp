@@ -27,11 +27,23 @@ bool is_software_gl(const std::string& name) {
     return false;
 }
 
-SDL_Renderer* create_game_renderer(SDL_Window* window) {
-    const Uint32 wanted = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+namespace {
+
+bool renderer_asked() {
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return asked && *asked;
+}
+
+}  // namespace
+
+bool software_renderer_known(const std::optional<std::string>& gl_name) {
+    return gl_name && !renderer_asked() && is_software_gl(*gl_name);
+}
+
+SDL_Renderer* create_game_renderer(SDL_Window* window, const std::optional<std::string>& gl_name) {
+    const Uint32 wanted = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
     SDL_Renderer* renderer = nullptr;
-    if (!(asked && *asked) && is_software_gl(gl_renderer_name(window))) {
+    if (!renderer_asked() && is_software_gl(gl_name ? *gl_name : gl_renderer_name(window))) {
         // The window's framebuffer must not itself be a GL texture, or the
         // rasteriser would draw every frame once more.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

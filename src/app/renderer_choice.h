@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 
 // True for the names Mesa gives its CPU rasterisers ("llvmpipe (LLVM 15.0.6,
@@ -17,5 +18,10 @@ bool is_software_gl(const std::string& gl_renderer_name);
 // CPU per 1080p frame), while the software renderer copies opaque rows with
 // memcpy (about 11 ms). SDL paces its presents to the refresh there, so the
 // frame rate is the same. A renderer chosen through SDL_RENDER_DRIVER is kept.
-// Returns null when no renderer can be made.
-SDL_Renderer* create_game_renderer(SDL_Window* window);
+// `gl_name` is GL_RENDERER when it is known already; otherwise a context of
+// the window's (made for GL) is asked. Returns null when no renderer can be made.
+SDL_Renderer* create_game_renderer(SDL_Window* window, const std::optional<std::string>& gl_name = std::nullopt);
+
+// Whether the window need not be made for GL: GL_RENDERER is known and names a
+// CPU rasteriser, and no renderer was chosen through SDL_RENDER_DRIVER.
+bool software_renderer_known(const std::optional<std::string>& gl_name);

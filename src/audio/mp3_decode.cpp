@@ -8,16 +8,27 @@
 
 #include "base/regular_file.h"
 
-std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
+namespace {
+
+void say(std::string* messages, const std::string& line) {
+    if (messages)
+        *messages += line + "\n";
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate, std::string* messages) {
     std::vector<int16_t> out;
     if (mpg123_init() != MPG123_OK) {
-        std::fprintf(stderr, "mpg123_init failed\n");
+        say(messages, "mpg123_init failed");
         return out;
     }
     int err = MPG123_OK;
     mpg123_handle* mh = mpg123_new(nullptr, &err);
     if (!mh) {
-        std::fprintf(stderr, "mpg123_new failed: %s\n", mpg123_plain_strerror(err));
+        say(messages, std::string("mpg123_new failed: ") + mpg123_plain_strerror(err));
         mpg123_exit();
         return out;
     }
@@ -33,8 +44,8 @@ std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
     // hold the start-up before any event is read, deaf to SIGTERM.
     int fd = open_regular_file(path);
     if (fd < 0 || mpg123_open_fd(mh, fd) != MPG123_OK) {
-        std::fprintf(stderr, "mpg123_open(%s) failed: %s\n", path.c_str(),
-                     fd < 0 ? "not a readable regular file" : mpg123_strerror(mh));
+        say(messages,
+            "mpg123_open(" + path + ") failed: " + (fd < 0 ? "not a readable regular file" : mpg123_strerror(mh)));
         if (fd >= 0) ::close(fd);
         mpg123_delete(mh);
         mpg123_exit();
@@ -53,7 +64,7 @@ std::vector<int16_t> decode_mp3(const std::string& path, int32_t rate) {
             std::memcpy(out.data() + at, buf, n * 2);
         }
         if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
-        if (r != MPG123_DONE) std::fprintf(stderr, "mpg123_read(%s) error: %s\n", path.c_str(), mpg123_strerror(mh));
+        if (r != MPG123_DONE) say(messages, "mpg123_read(" + path + ") error: " + mpg123_strerror(mh));
         break;
     }
     mpg123_close(mh);  // leaves the descriptor to us

@@ -7,6 +7,7 @@
 #include "audio/audio_engine.h"
 #include "audio/device_lock.h"
 #include "audio/mp3_decode.h"
+#include "audio/sound_preload.h"
 
 float fade_coefficient(const AudioEngine& engine, double seconds) {
     double rate = engine.rate > 0 ? engine.rate : 22050;
@@ -14,9 +15,21 @@ float fade_coefficient(const AudioEngine& engine, double seconds) {
     return static_cast<float>(4.6 / (seconds * rate));
 }
 
+namespace {
+
+// The file's samples at the engine's rate: decoded ahead when it was preloaded.
+std::vector<int16_t> decode_sound(const AudioEngine& engine, const std::string& path) {
+    const int32_t rate = engine.rate > 0 ? engine.rate : 22050;
+    std::vector<int16_t> samples;
+    if (!take_preloaded_sound(path, rate, samples)) samples = decode_mp3(path, rate);
+    return samples;
+}
+
+}  // namespace
+
 bool play_music(AudioEngine& engine, const std::string& path) {
     // Decode without the lock: the mixer keeps playing the old track meanwhile.
-    std::vector<int16_t> samples = decode_mp3(path, engine.rate > 0 ? engine.rate : 22050);
+    std::vector<int16_t> samples = decode_sound(engine, path);
     bool ok = !samples.empty();
     {
         AudioDeviceLock lock(engine.device);
@@ -37,7 +50,7 @@ void start_music_playing(AudioEngine& engine, bool enabled, float fade) {
 
 bool load_effect(AudioEngine& engine, int slot, const std::string& path) {
     if (slot < 0 || slot >= kEffectSlots) return false;
-    std::vector<int16_t> samples = decode_mp3(path, engine.rate > 0 ? engine.rate : 22050);
+    std::vector<int16_t> samples = decode_sound(engine, path);
     if (samples.empty()) {
         std::fprintf(stderr, "load_sfx[%d](%s): no samples\n", slot, path.c_str());
         return false;

@@ -59,6 +59,30 @@ struct IntroPreload {
     ~IntroPreload() { SDL_FreeSurface(take()); }
 };
 
+// A picture whose every pixel is opaque, as one without alpha: the same on
+// the screen, but copied rather than blended, frame after frame.
+SDL_Surface* without_unused_alpha(SDL_Surface* surface) {
+    if (!surface || !surface->format->Amask || surface->format->BytesPerPixel != 4) return surface;
+    if (SDL_LockSurface(surface) != 0) return surface;
+    const Uint32 mask = surface->format->Amask;
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const Uint32* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+            if ((row[x] & mask) != mask) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(surface);
+    if (!opaque) return surface;
+    SDL_Surface* solid = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+    if (!solid) return surface;
+    SDL_FreeSurface(surface);
+    return solid;
+}
+
 IntroPreload& intro_preload() {
     static IntroPreload p;
     return p;
@@ -80,7 +104,7 @@ SDL_Texture* load_intro_picture(SDL_Renderer* renderer) {
 void preload_intro_picture() {
     IntroPreload& p = intro_preload();
     SDL_FreeSurface(p.take());
-    p.worker = std::thread([&p] { p.surface = IMG_Load(kIntroPicture); });
+    p.worker = std::thread([&p] { p.surface = without_unused_alpha(IMG_Load(kIntroPicture)); });
 }
 
 SDL_Rect fit_intro_picture(int pic_w, int pic_h, int W, int H) {

@@ -76,9 +76,8 @@ SDL_Surface* area_filter_surface(SDL_Surface* source, int dw, int dh) {
     return dst;
 }
 
-SDL_Texture* make_sprite_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
+SDL_Surface* sprite_sized_surface(SDL_Surface* surface, int32_t a) {
     if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
-    const int a = sprite_target_side(renderer);
     const int w = surface->w, h = surface->h;
     int dw, dh;
     if (w >= h) {
@@ -88,8 +87,15 @@ SDL_Texture* make_sprite_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
         dh = std::min(a, h);
         dw = std::max(1, static_cast<int>(std::lround(double(dh) * w / h)));
     }
-    if (std::max(w, h) <= a) return SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_Surface* small = area_filter_surface(surface, dw, dh);
+    if (std::max(w, h) <= a) return SDL_DuplicateSurface(surface);
+    return area_filter_surface(surface, dw, dh);
+}
+
+SDL_Texture* make_sprite_texture(SDL_Renderer* renderer, SDL_Surface* surface) {
+    if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
+    const int a = sprite_target_side(renderer);
+    if (std::max(surface->w, surface->h) <= a) return SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_Surface* small = sprite_sized_surface(surface, a);
     if (!small) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, small);
     SDL_FreeSurface(small);

@@ -15,6 +15,9 @@ SDL_Surface* area_filter_surface(SDL_Surface* source, int dw, int dh);
 // Texture of the surface downscaled to the sprite size (or as it is when it is
 // already small enough); the caller keeps its surface. Null on failure.
 SDL_Texture* make_sprite_texture(SDL_Renderer* renderer, SDL_Surface* surface);
+// The surface make_sprite_texture uploads for a sprite side of `side`: a new
+// surface (owned by the caller), or null.
+SDL_Surface* sprite_sized_surface(SDL_Surface* surface, int32_t side);
 SDL_Texture* load_sprite_texture(SDL_Renderer* renderer, const char* path);
 // Loads an image as an RGBA32 surface (byte order R, G, B, A), or null.
 SDL_Surface* load_rgba_surface(const char* path);

@@ -19,6 +19,8 @@ start_x
 start_game -win
 wait_for_line '^renderer: backend=' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "no renderer line"; }
 grep -qE '^display: [0-9]+x[0-9]+ pts \([0-9]+x[0-9]+ px\) @ [0-9]+ Hz' "$E2E_TMP/out" || fail "no display line"
+# Xvfb's GL is always a CPU rasteriser, asked before the window is made.
+grep -q "^renderer: backend='software'" "$E2E_TMP/out" || fail "not the software renderer: $(grep '^renderer:' "$E2E_TMP/out")"
 wait_for_window
 stop_game
 

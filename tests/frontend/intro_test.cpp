@@ -202,6 +202,32 @@ TEST_F(IntroTest, APreloadedPictureIsShownAsOneLoadedByTheIntro) {
     EXPECT_EQ(err.find("intro image: ", 1), std::string::npos) << err;
 }
 
+// The preload hands an opaque picture over without its alpha, to be copied
+// instead of blended: a translucent one must keep it, or it would show brighter.
+TEST_F(IntroTest, APreloadedTranslucentPictureIsStillBlended) {
+    const std::string folder = test_env::work_dir() + "/translucent";
+    std::filesystem::create_directories(folder + "/art");
+    SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, 64, 36, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(art, nullptr);
+    SDL_FillRect(art, nullptr, SDL_MapRGBA(art->format, 200, 100, 50, 255));
+    const SDL_Rect half{0, 0, 32, 36};
+    SDL_FillRect(art, &half, SDL_MapRGBA(art->format, 200, 100, 50, 128));
+    ASSERT_EQ(IMG_SavePNG(art, (folder + "/art/intro.png").c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(art);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ASSERT_FALSE(run({{key(SDL_SCANCODE_ESCAPE)}}));
+    const std::vector<uint8_t> loaded_here = read_back();
+    preload_intro_picture();
+    ASSERT_FALSE(run({{key(SDL_SCANCODE_ESCAPE)}}));
+    const std::vector<uint8_t> preloaded = read_back();
+    ASSERT_EQ(chdir(test_env::work_dir().c_str()), 0);
+    EXPECT_TRUE(preloaded == loaded_here);
+    // the translucent half is darker than the opaque one
+    const uint8_t* left = &preloaded[(size_t(360) * 1280 + 100) * 4];
+    const uint8_t* right = &preloaded[(size_t(360) * 1280 + 1180) * 4];
+    EXPECT_LT(left[0] + 40, right[0]);
+}
+
 TEST_F(IntroTest, FrameFitsThePictureAndBlinksTheLine) {
     // A plain 1024 x 1024 picture: black bars left and right of 720 x 720.
     SDL_Texture* pic = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 1024, 1024);

@@ -1,0 +1,119 @@
+#include "app/gl_probe.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The few GLX and Xlib entry points the question needs, looked up at run time
+// so the game neither links against nor needs the headers of either.
+constexpr int kGlxDrawableType = 0x8010, kGlxPbufferBit = 0x4, kGlxRenderType = 0x8011, kGlxRgbaBit = 0x1;
+constexpr int kGlxRgbaType = 0x8014, kGlxPbufferWidth = 0x8041, kGlxPbufferHeight = 0x8040;
+constexpr unsigned kGlRenderer = 0x1F01;
+
+using OpenDisplay = void* (*)(const char*);
+using CloseDisplay = int (*)(void*);
+using DefaultScreen = int (*)(void*);
+using Free = int (*)(void*);
+using InitThreads = int (*)();
+using ChooseFbConfig = void** (*)(void*, int, const int*, int*);
+using CreateNewContext = void* (*)(void*, void*, int, void*, int);
+using CreatePbuffer = unsigned long (*)(void*, void*, const int*);
+using MakeContextCurrent = int (*)(void*, unsigned long, unsigned long, void*);
+using DestroyPbuffer = void (*)(void*, unsigned long);
+using DestroyContext = void (*)(void*, void*);
+using GetString = const unsigned char* (*)(unsigned);
+
+template <typename F>
+F symbol(void* library, const char* name) {
+    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+}
+
+std::optional<std::string> ask_glx(void* x11, void* gl) {
+    auto open_display = symbol<OpenDisplay>(x11, "XOpenDisplay");
+    auto close_display = symbol<CloseDisplay>(x11, "XCloseDisplay");
+    auto default_screen = symbol<DefaultScreen>(x11, "XDefaultScreen");
+    auto x_free = symbol<Free>(x11, "XFree");
+    auto choose = symbol<ChooseFbConfig>(gl, "glXChooseFBConfig");
+    auto create_context = symbol<CreateNewContext>(gl, "glXCreateNewContext");
+    auto create_pbuffer = symbol<CreatePbuffer>(gl, "glXCreatePbuffer");
+    auto make_current = symbol<MakeContextCurrent>(gl, "glXMakeContextCurrent");
+    auto destroy_pbuffer = symbol<DestroyPbuffer>(gl, "glXDestroyPbuffer");
+    auto destroy_context = symbol<DestroyContext>(gl, "glXDestroyContext");
+    auto get_string = symbol<GetString>(gl, "glGetString");
+    if (!open_display || !close_display || !default_screen || !x_free || !choose || !create_context ||
+        !create_pbuffer || !make_current || !destroy_pbuffer || !destroy_context || !get_string)
+        return std::nullopt;
+
+    void* display = open_display(nullptr);
+    if (!display) return std::nullopt;
+    std::optional<std::string> answer;
+    const int wanted[] = {kGlxDrawableType, kGlxPbufferBit, kGlxRenderType, kGlxRgbaBit, 0};
+    int count = 0;
+    void** configs = choose(display, default_screen(display), wanted, &count);
+    if (configs && count > 0) {
+        if (void* context = create_context(display, configs[0], kGlxRgbaType, nullptr, 1)) {
+            const int size[] = {kGlxPbufferWidth, 1, kGlxPbufferHeight, 1, 0};
+            if (unsigned long surface = create_pbuffer(display, configs[0], size)) {
+                if (make_current(display, surface, surface, context)) {
+                    if (const unsigned char* name = get_string(kGlRenderer))
+                        answer = std::string(reinterpret_cast<const char*>(name));
+                    make_current(display, 0, 0, nullptr);
+                }
+                destroy_pbuffer(display, surface);
+            }
+            destroy_context(display, context);
+        }
+    }
+    if (configs) x_free(configs);
+    close_display(display);
+    return answer;
+}
+
+struct GlProbe {
+    std::thread worker;
+    std::optional<std::string> answer;  // written by the worker, read after the join
+    ~GlProbe() {
+        if (worker.joinable()) worker.join();
+    }
+};
+
+GlProbe& probe() {
+    static GlProbe p;
+    return p;
+}
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+void start_gl_probe() {
+    GlProbe& p = probe();
+    if (p.worker.joinable()) return;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver && std::strcmp(driver, "x11") != 0) return;
+    if (!env_set("DISPLAY") || env_set("SDL_VIDEO_GL_DRIVER") || env_set("SDL_OPENGL_LIBRARY") ||
+        env_set("SDL_VIDEO_X11_FORCE_EGL"))
+        return;
+    // Both libraries stay loaded: SDL uses the first, and a GL driver is not
+    // made to be unloaded.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11) return;
+    // Two connections are used from two threads at once.
+    if (auto init_threads = symbol<InitThreads>(x11, "XInitThreads"); !init_threads || !init_threads()) return;
+    p.worker = std::thread([&p, x11] {
+        if (void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL)) p.answer = ask_glx(x11, gl);
+    });
+}
+
+std::optional<std::string> gl_probe_answer() {
+    GlProbe& p = probe();
+    if (p.worker.joinable()) p.worker.join();
+    return p.answer;
+}

@@ -141,23 +141,32 @@ void cast_rays(const Track& track, double x, double y, int n, const double* dx, 
     const uint8_t* clear = track.wall_clearance.data();
     const size_t stride = static_cast<size_t>(w);
     const double fw = static_cast<double>(w), fh = static_cast<double>(h);
+    auto in_grid = [&](double sx, double sy) { return sx >= 0.0 && sx < fw && sy >= 0.0 && sy < fh; };
     double r[kMaxRays];
+    bool edge[kMaxRays];
     int active[kMaxRays];
     int live = 0;
     for (int k = 0; k < n; ++k) {
         r[k] = first[k];
-        if (r[k] <= limit[k])
+        if (r[k] <= limit[k]) {
             active[live++] = k;
-        else
+            // Rounding is monotonic, so x + r * dx for first <= r <= limit
+            // lies between its values at the two ends, and so does y: with
+            // both end samples in the grid, every sample of the ray is.
+            edge[k] =
+                !(in_grid(x + r[k] * dx[k], y + r[k] * dy[k]) && in_grid(x + limit[k] * dx[k], y + limit[k] * dy[k]));
+        } else {
             out[k] = limit[k];
+        }
     }
     // The bounds test stands in for the one-sample-at-a-time cast outside
-    // the grid: the first sample off the grid ends the ray there.
+    // the grid: the first sample off the grid ends the ray there. Only a ray
+    // that may leave the grid needs it.
     while (live > 0) {
         for (int j = 0; j < live;) {
             const int k = active[j];
             const double sx = x + r[k] * dx[k], sy = y + r[k] * dy[k];
-            if (!(sx >= 0.0 && sx < fw && sy >= 0.0 && sy < fh)) {
+            if (edge[k] && !in_grid(sx, sy)) {
                 out[k] = r[k];
                 active[j] = active[--live];
                 continue;

@@ -165,6 +165,58 @@ TEST(AiFastPaths, DecisionsAndRaysMatchThePlainCastBitForBit) {
     }
 }
 
+// Road up to the border on every side, with a few wall blocks: many rays
+// run off the grid, from cars inside it, on its rim and just outside it, so
+// the cast's test of which rays may leave the grid is checked both ways.
+TEST(AiFastPaths, RaysLeavingAnOpenGridMatchThePlainCast) {
+    Track t;
+    t.width = 97;
+    t.height = 61;
+    t.cells.assign(static_cast<size_t>(t.width) * t.height, '.');
+    for (int32_t r = 20; r < 28; ++r)
+        for (int32_t c = 30; c < 45; ++c) t.cells[static_cast<size_t>(r) * t.width + c] = 'x';
+    for (int32_t r = 0; r < 9; ++r) t.cells[static_cast<size_t>(r) * t.width + 70] = 'x';
+    t.start_col = 10;
+    t.start_row = 50;
+    t.cells[static_cast<size_t>(t.start_row) * t.width + t.start_col] = '*';
+    build_road_distance(t);
+    build_progress(t);
+    build_wall_clearance(t);
+    ASSERT_EQ(t.wall_clearance.size(), t.cells.size());
+
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> unit(0, 1), turn(-kPi, kPi), speed(0, 0.6);
+    int mismatches = 0;
+    for (int k = 0; k < 20000 && mismatches < 5; ++k) {
+        Car car, other;
+        // Anywhere from a few cells outside to a few inside, weighted to the rim.
+        const double m = k % 3 == 0 ? 1.2 : 0.1;
+        car.state.x = (unit(rng) * (1 + 2 * m) - m) * t.width;
+        car.state.y = (unit(rng) * (1 + 2 * m) - m) * t.height;
+        if (k % 4 == 0) car.state.x = std::floor(car.state.x);                     // exactly on a cell edge
+        car.state.heading = k % 8 == 0 ? (k / 8 % 8) * kPi / 4 - kPi : turn(rng);  // along the axes, diagonals
+        car.state.speed = speed(rng);
+        const double d = unit(rng) * 150, b = turn(rng);
+        other.state.x = car.state.x + d * std::cos(b);
+        other.state.y = car.state.y + d * std::sin(b);
+        const AiDecision want = plain_decision(car, other, t);
+        const AiDecision got = decide_ai(car, other, t);
+        const bool same = got.steer == want.steer && got.target_speed == want.target_speed &&
+                          got.chasing == want.chasing && got.controls.accelerate == want.controls.accelerate &&
+                          got.controls.handbrake == want.controls.handbrake &&
+                          got.controls.left == want.controls.left && got.controls.right == want.controls.right;
+        const double dir = turn(rng), limit = 3 + unit(rng) * 300;
+        const bool same_ray =
+            cast_ray(t, car.state.x, car.state.y, dir, limit) == plain_ray(t, car.state.x, car.state.y, dir, limit);
+        if (!same || !same_ray) {
+            ++mismatches;
+            ADD_FAILURE() << "state " << k << " at " << car.state.x << ", " << car.state.y << " heading "
+                          << car.state.heading << (same ? "" : ": decision differs")
+                          << (same_ray ? "" : ": ray differs");
+        }
+    }
+}
+
 // A ray grazing a wall: every sample on the way is checked even where the
 // clearance map lets the cast skip.
 TEST(AiFastPaths, ClearanceNeverVouchesForAWall) {

@@ -1,17 +1,25 @@
 // Plays computer-driven races without a window and prints what happened:
 //   race_runner [-laps=N] [-max-steps=N] [-frame-ms=N] [-trace=STEPS]
 //               [-texture=PIXELS] [-scale=N] [-no-arcade] [-no-recovery]
-//               [-flying] [TRACK.trk | oval]...
+//               [-flying] [-jobs=N] [TRACK.trk | oval]...
 // Without a track it races every .trk file in ./tracks and the built-in oval.
+// The races run side by side, one process each, as many at once as there are
+// processors (-jobs=N sets how many); each race's output is printed whole, in
+// the order the tracks were given, and a last line sums them up.
 #include "race/race_runner.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "track/track_loader.h"
@@ -38,11 +46,117 @@ void print_car(const char* name, const CarRaceResult& c) {
     std::printf("\n");
 }
 
+struct Outcome {
+    bool ok = false;
+    double game_s = 0;
+};
+
+// One race with everything it prints on standard output.
+Outcome race_one(const std::string& path, const RaceSetup& setup) {
+    Track track;
+    if (path == "oval") {
+        track = make_default_track();
+    } else if (!load_track(path, track)) {
+        std::fprintf(stderr, "race_runner: cannot load %s\n", path.c_str());
+        return {};
+    }
+    auto begin = std::chrono::steady_clock::now();
+    RaceResult r = run_race(track, setup);
+    double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    double game_s = static_cast<double>(r.steps) / 100.0;
+    std::printf("%s: %d laps, %llu steps (%.2f game s in %.3f wall s), winner P%d\n", path.c_str(), setup.laps,
+                static_cast<unsigned long long>(r.steps), game_s, wall_s, r.winner);
+    print_car("P1 red", r.car[0]);
+    print_car("P2 blue", r.car[1]);
+    std::fflush(stdout);
+    return {r.both_finished && !r.car[0].stuck && !r.car[1].stuck, game_s};
+}
+
+// Races the tracks in child processes, at most `jobs` at a time, and prints
+// each one's output whole and in the order the tracks were given. Processes
+// rather than threads, because the race events log straight to standard
+// output as they happen.
+void race_in_children(const std::vector<std::string>& tracks, const RaceSetup& setup, int jobs,
+                      std::vector<Outcome>& outcomes) {
+    struct Child {
+        pid_t pid = -1;
+        std::FILE* out = nullptr;
+        std::FILE* result = nullptr;
+    };
+    std::vector<Child> children(tracks.size());
+    size_t next = 0, printed = 0;
+    int running = 0;
+    std::fflush(stdout);
+    auto finish = [&](size_t i) {
+        Child& c = children[i];
+        int status = 0;
+        while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        --running;
+        Outcome o;
+        std::rewind(c.result);
+        if (std::fscanf(c.result, "%lf", &o.game_s) != 1) o.game_s = 0;
+        o.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        outcomes[i] = o;
+        std::fclose(c.result);
+        c.pid = 0;
+    };
+    while (printed < tracks.size()) {
+        while (running < jobs && next < tracks.size()) {
+            Child& c = children[next];
+            c.out = std::tmpfile();
+            c.result = std::tmpfile();
+            if (!c.out || !c.result) {
+                if (c.out) std::fclose(c.out);
+                if (c.result) std::fclose(c.result);
+                c.out = c.result = nullptr;
+                outcomes[next] = race_one(tracks[next], setup);
+                c.pid = 0;
+                ++next;
+                continue;
+            }
+            c.pid = fork();
+            if (c.pid == 0) {
+                dup2(fileno(c.out), STDOUT_FILENO);
+                Outcome o = race_one(tracks[next], setup);
+                std::fprintf(c.result, "%.17g\n", o.game_s);
+                std::fflush(c.result);
+                std::fflush(stdout);
+                _exit(o.ok ? 0 : 1);
+            }
+            if (c.pid < 0) {  // no more processes: race it here
+                std::fclose(c.out);
+                std::fclose(c.result);
+                c.out = c.result = nullptr;
+                outcomes[next] = race_one(tracks[next], setup);
+                c.pid = 0;
+            } else {
+                ++running;
+            }
+            ++next;
+        }
+        // print the next track's output as soon as its race is over
+        Child& c = children[printed];
+        if (c.pid > 0) finish(printed);
+        if (c.out) {
+            std::rewind(c.out);
+            char buffer[4096];
+            size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, c.out)) > 0) std::fwrite(buffer, 1, n, stdout);
+            std::fclose(c.out);
+            c.out = nullptr;
+            std::fflush(stdout);
+        }
+        ++printed;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RaceSetup setup;
     std::vector<std::string> tracks;
+    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         long long v = 0;
@@ -72,6 +186,8 @@ int main(int argc, char** argv) {
             setup.arcade = false;
         } else if (std::strcmp(a, "-no-recovery") == 0) {
             setup.recovery = false;
+        } else if (std::strncmp(a, "-jobs=", 6) == 0 && parse_number(a + 6, 1, 256, v)) {
+            jobs = static_cast<int>(v);
         } else if (std::strcmp(a, "-flying") == 0) {
             setup.flying_start = true;
         } else if (a[0] == '-') {
@@ -89,27 +205,23 @@ int main(int argc, char** argv) {
         tracks.push_back("oval");
     }
 
-    int failures = 0;
-    for (const std::string& path : tracks) {
-        Track track;
-        if (path == "oval") {
-            track = make_default_track();
-        } else if (!load_track(path, track)) {
-            std::fprintf(stderr, "race_runner: cannot load %s\n", path.c_str());
-            ++failures;
-            continue;
-        }
-        auto begin = std::chrono::steady_clock::now();
-        RaceResult r = run_race(track, setup);
-        double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        double game_s = static_cast<double>(r.steps) / 100.0;
-        std::printf("%s: %d laps, %llu steps (%.2f game s in %.3f wall s), winner P%d\n", path.c_str(), setup.laps,
-                    static_cast<unsigned long long>(r.steps), game_s, wall_s, r.winner);
-        print_car("P1 red", r.car[0]);
-        print_car("P2 blue", r.car[1]);
-        std::fflush(stdout);
-        bool ok = r.both_finished && !r.car[0].stuck && !r.car[1].stuck;
-        if (!ok) ++failures;
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<Outcome> outcomes(tracks.size());
+    if (jobs <= 1 || tracks.size() <= 1) {
+        for (size_t i = 0; i < tracks.size(); ++i) outcomes[i] = race_one(tracks[i], setup);
+    } else {
+        race_in_children(tracks, setup, jobs, outcomes);
     }
+    const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    int failures = 0;
+    double game_s = 0;
+    for (const Outcome& o : outcomes) {
+        failures += o.ok ? 0 : 1;
+        game_s += o.game_s;
+    }
+    if (tracks.size() > 1)
+        std::printf("all %zu races: %.2f game s in %.3f wall s (%.0f game s per wall s, %d at once)\n", tracks.size(),
+                    game_s, wall_s, wall_s > 0 ? game_s / wall_s : 0.0,
+                    std::max(1, std::min<int>(jobs, int(tracks.size()))));
     return failures == 0 ? 0 : 1;
 }

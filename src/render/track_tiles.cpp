@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/view.h"
 #include "track/track.h"
@@ -173,7 +174,7 @@ bool build_level_cpu(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* pictur
 // without a step. False when a texture cannot be locked.
 bool make_tile_cpu(SDL_Texture* atlas, int32_t slot_x, int32_t slot_y, SDL_Texture* source, const Channels& ch,
                    bool blend, int32_t source_w, int32_t source_h, int32_t extent_w, int32_t extent_h, int32_t i,
-                   int32_t j) {
+                   int32_t j, std::vector<uint32_t>& across) {
     constexpr int32_t S = kTrackTileSize;
     Tap cols[S], rows[S];
     taps_for(i * S, S, double(source_w) / extent_w, source_w, cols);
@@ -189,25 +190,26 @@ bool make_tile_cpu(SDL_Texture* atlas, int32_t slot_x, int32_t slot_y, SDL_Textu
         SDL_UnlockTexture(source);
         return false;
     }
+    // each source row filtered across once, then the rows down
+    across.resize(size_t(area.h) * S);
+    for (int32_t v = 0; v < area.h; ++v) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) + size_t(v) * in_pitch) - area.x;
+        uint32_t* a = &across[size_t(v) * S];
+        for (int32_t x = 0; x < S; ++x) a[x] = lerp_pixel(row[cols[x].first], row[cols[x].second], cols[x].weight);
+    }
     const bool plain = ch.r == 16 && ch.g == 8 && ch.b == 0 && !blend;
     for (int32_t y = 0; y < S; ++y) {
-        const auto* r0 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
-                                                           size_t(rows[y].first - area.y) * in_pitch) -
-                         area.x;
-        const auto* r1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
-                                                           size_t(rows[y].second - area.y) * in_pitch) -
-                         area.x;
+        const uint32_t* top = &across[size_t(rows[y].first - area.y) * S];
+        const uint32_t* bottom = &across[size_t(rows[y].second - area.y) * S];
         const uint32_t wy = rows[y].weight;
         auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * out_pitch);
+        if (plain) {
+            for (int32_t x = 0; x < S; ++x) o[x] = lerp_pixel(top[x], bottom[x], wy) | 0xFF000000u;
+            continue;
+        }
         for (int32_t x = 0; x < S; ++x) {
-            const Tap& c = cols[x];
-            const uint32_t top = lerp_pixel(r0[c.first], r0[c.second], c.weight);
-            const uint32_t bottom = lerp_pixel(r1[c.first], r1[c.second], c.weight);
-            const uint32_t p = lerp_pixel(top, bottom, wy);
-            if (plain) {
-                o[x] = p | 0xFF000000u;
-                continue;
-            }
+            const uint32_t p = lerp_pixel(top[x], bottom[x], wy);
             uint32_t r = (p >> ch.r) & 0xFF, g = (p >> ch.g) & 0xFF, b = (p >> ch.b) & 0xFF;
             // a transparent picture lies over black, as the view beneath it is
             if (blend && ch.alpha) {
@@ -310,12 +312,13 @@ bool make_tiles_cpu(SDL_Renderer* renderer, ViewTiles& t, SDL_Texture* source, i
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     SDL_GetTextureBlendMode(source, &blend);
     const int32_t S = kTrackTileSize;
+    std::vector<uint32_t> across;
     for (int32_t j = j0; j <= j1; ++j)
         for (int32_t i = i0; i <= i1; ++i) {
             const size_t slot = slot_index(t, i, j);
             if (t.slot_key[slot] == tile_key(i, j)) continue;
             if (!make_tile_cpu(t.atlas, int32_t(slot % t.slots_x) * S, int32_t(slot / t.slots_x) * S, source, ch,
-                               blend != SDL_BLENDMODE_NONE, source_w, source_h, extent_w, extent_h, i, j))
+                               blend != SDL_BLENDMODE_NONE, source_w, source_h, extent_w, extent_h, i, j, across))
                 return false;
             t.slot_key[slot] = tile_key(i, j);
         }

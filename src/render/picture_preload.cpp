@@ -105,18 +105,41 @@ void decode_ahead(Preload& p, const std::string& path) {
     p.changed.notify_all();
 }
 
+Uint32 decoded_format(bool alpha) {
+    return alpha ? Uint32(SDL_PIXELFORMAT_RGBA32) : Uint32(SDL_PIXELFORMAT_RGB24);
+}
+
+// On the software renderer the track's tiles are made from the picture's
+// pixels read in place, which takes a streaming texture in a format that
+// renderer keeps as it is: an opaque picture then goes in as RGB888, the
+// format SDL would convert it to anyway.
 SDL_Texture* make_picture_texture(SDL_Renderer* renderer, const PngLayout& layout) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, layout.alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24,
-                                             SDL_TEXTUREACCESS_STATIC, int(layout.width), int(layout.height));
+    SDL_RendererInfo info;
+    const bool software =
+        SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+    const Uint32 format = software && !layout.alpha ? Uint32(SDL_PIXELFORMAT_RGB888) : decoded_format(layout.alpha);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, format, software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                          int(layout.width), int(layout.height));
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, layout.alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
 }
 
-bool upload_rows(SDL_Texture* texture, uint32_t width, uint32_t y0, uint32_t rows, const void* pixels, size_t pitch) {
+// Rows as decoded (RGBA32 with alpha, else RGB24) into the texture,
+// converted first when the texture holds another format.
+bool upload_rows(SDL_Texture* texture, bool alpha, uint32_t width, uint32_t y0, uint32_t rows, const void* pixels,
+                 size_t pitch) {
     const SDL_Rect area{0, int(y0), int(width), int(rows)};
-    return SDL_UpdateTexture(texture, &area, pixels, int(pitch)) == 0;
+    Uint32 format = 0;
+    SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr);
+    if (format == decoded_format(alpha)) return SDL_UpdateTexture(texture, &area, pixels, int(pitch)) == 0;
+    const size_t converted_pitch = size_t(width) * SDL_BYTESPERPIXEL(format);
+    std::vector<unsigned char> converted(converted_pitch * rows);
+    return SDL_ConvertPixels(int(width), int(rows), decoded_format(alpha), pixels, int(pitch), format, converted.data(),
+                             int(converted_pitch)) == 0 &&
+           SDL_UpdateTexture(texture, &area, converted.data(), int(converted_pitch)) == 0;
 }
 
 // The picture preloaded from `p`, its strips uploaded as they come.
@@ -139,8 +162,9 @@ SDL_Texture* take_preloaded(SDL_Renderer* renderer, Preload& p) {
             Strip s = p.strips.front();
             p.strips.pop_front();
             const uint32_t width = p.layout.width;
+            const bool alpha = p.layout.alpha;
             hold.unlock();
-            if (!failed) failed = !upload_rows(texture, width, s.y0, s.rows, s.pixels, s.pitch);
+            if (!failed) failed = !upload_rows(texture, alpha, width, s.y0, s.rows, s.pixels, s.pitch);
             release(s);
             continue;
         }
@@ -161,14 +185,16 @@ SDL_Texture* take_preloaded(SDL_Renderer* renderer, Preload& p) {
 SDL_Texture* load_now(SDL_Renderer* renderer, const std::string& path) {
     SDL_Texture* texture = nullptr;
     uint32_t width = 0;
+    bool alpha = false;
     PngStripSink sink;
     sink.begin = [&](const PngLayout& layout) {
         width = layout.width;
+        alpha = layout.alpha;
         texture = make_picture_texture(renderer, layout);
         return texture != nullptr;
     };
     sink.strip = [&](uint32_t y0, uint32_t rows, const unsigned char* pixels, size_t pitch) {
-        return upload_rows(texture, width, y0, rows, pixels, pitch);
+        return upload_rows(texture, alpha, width, y0, rows, pixels, pitch);
     };
     uint32_t w = 0, h = 0;
     read_png_size(path, w, h);

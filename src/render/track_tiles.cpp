@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/view.h"
 #include "track/track.h"
@@ -23,6 +24,204 @@ void destroy_level(ViewTiles& t) {
 
 bool level_matches(const ViewTiles& t, const SDL_Texture* picture, int32_t halvings) {
     return t.level && t.level_of == picture && t.level_generation == g_generation && t.halvings == halvings;
+}
+
+// Where the 8-bit channels of a 32-bit pixel lie.
+struct Channels {
+    int32_t r = 16, g = 8, b = 0, a = 24;
+    bool alpha = false;
+};
+
+bool channels_of(Uint32 format, Channels& c) {
+    int bpp = 0;
+    Uint32 rm = 0, gm = 0, bm = 0, am = 0;
+    if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_FOURCC(format) ||
+        !SDL_PixelFormatEnumToMasks(format, &bpp, &rm, &gm, &bm, &am))
+        return false;
+    auto shift = [](Uint32 mask, int32_t& out) {
+        for (int32_t s = 0; s <= 24; s += 8)
+            if (mask == 0xFFu << s) return out = s, true;
+        return false;
+    };
+    if (!shift(rm, c.r) || !shift(gm, c.g) || !shift(bm, c.b)) return false;
+    c.alpha = am != 0;
+    if (c.alpha && !shift(am, c.a)) return false;
+    if (!c.alpha) c.a = -1;
+    return true;
+}
+
+bool software_renderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+}
+
+// Whether a texture's pixels can be read in place: a streaming texture in a
+// format the renderer keeps as it is (SDL keeps any other in a converted copy,
+// and a lock then hands out a buffer the picture never reached).
+bool cpu_readable(SDL_Renderer* renderer, SDL_Texture* texture, Channels& c) {
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    if (!texture || SDL_QueryTexture(texture, &format, &access, &w, &h) != 0) return false;
+    if (access != SDL_TEXTUREACCESS_STREAMING || w <= 0 || h <= 0 || !channels_of(format, c)) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    bool native = false;
+    for (Uint32 n = 0; n < info.num_texture_formats; ++n) native = native || info.texture_formats[n] == format;
+    if (!native) return false;
+    const SDL_Rect one{0, 0, 1, 1};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, &one, &pixels, &pitch) != 0) return false;
+    SDL_UnlockTexture(texture);
+    return pixels != nullptr;
+}
+
+// a + (b - a) * w / 256 on every channel at once, w in 0 .. 256
+inline uint32_t lerp_pixel(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t v = 256 - w;
+    const uint32_t rb = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// The average of four pixels on every channel.
+inline uint32_t average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const uint32_t m = 0x00FF00FFu;
+    const uint32_t rb = (((a & m) + (b & m) + (c & m) + (d & m) + 0x00020002u) >> 2) & m;
+    const uint32_t ag =
+        ((((a >> 8) & m) + ((b >> 8) & m) + ((c >> 8) & m) + ((d >> 8) & m) + 0x00020002u) << 6) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// One source pixel pair of the linear filter and the second one's weight.
+struct Tap {
+    int32_t first = 0, second = 0;
+    uint32_t weight = 0;  // of 256
+};
+
+// The taps of output pixels start .. start + count - 1 of an extent over which
+// `size` source pixels are stretched: pixel X samples the source at
+// (X + 0.5) * per - 0.5, clamped at its edges, as GL's linear filter does.
+void taps_for(int32_t start, int32_t count, double per, int32_t size, Tap* out) {
+    for (int32_t n = 0; n < count; ++n) {
+        const double s = std::clamp((start + n + 0.5) * per - 0.5, 0.0, double(size - 1));
+        int32_t first = static_cast<int32_t>(std::floor(s));
+        uint32_t weight = static_cast<uint32_t>(std::lround((s - first) * 256));
+        if (weight == 256) ++first, weight = 0;
+        first = std::min(first, size - 1);
+        out[n] = Tap{first, std::min(first + 1, size - 1), weight};
+    }
+}
+
+// The picture halved `halvings` times on the CPU, each pixel the average of a
+// 2 x 2 block (the last row or column repeated on an odd size), into streaming
+// textures of the picture's format.
+bool build_level_cpu(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* picture, int32_t w, int32_t h,
+                     int32_t halvings) {
+    Uint32 format = 0;
+    SDL_QueryTexture(picture, &format, nullptr, nullptr, nullptr);
+    SDL_BlendMode picture_blend = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(picture, &picture_blend);
+    SDL_Texture* from = picture;
+    bool ok = true;
+    for (int32_t n = 0; n < halvings && ok; ++n) {
+        const int32_t hw = std::max(1, (w + 1) / 2), hh = std::max(1, (h + 1) / 2);
+        SDL_Texture* half = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, hw, hh);
+        void *in = nullptr, *out = nullptr;
+        int in_pitch = 0, out_pitch = 0;
+        ok = half && SDL_LockTexture(from, nullptr, &in, &in_pitch) == 0;
+        if (ok && SDL_LockTexture(half, nullptr, &out, &out_pitch) != 0) {
+            SDL_UnlockTexture(from);
+            ok = false;
+        }
+        if (ok) {
+            for (int32_t y = 0; y < hh; ++y) {
+                const auto* r0 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
+                                                                   size_t(std::min(2 * y, h - 1)) * in_pitch);
+                const auto* r1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
+                                                                   size_t(std::min(2 * y + 1, h - 1)) * in_pitch);
+                auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * out_pitch);
+                for (int32_t x = 0; x < hw; ++x) {
+                    const int32_t a = std::min(2 * x, w - 1), b = std::min(2 * x + 1, w - 1);
+                    o[x] = average4(r0[a], r0[b], r1[a], r1[b]);
+                }
+            }
+            SDL_UnlockTexture(half);
+            SDL_UnlockTexture(from);
+            SDL_SetTextureScaleMode(half, SDL_ScaleModeLinear);
+            SDL_SetTextureBlendMode(half, picture_blend);
+        }
+        if (from != picture) SDL_DestroyTexture(from);
+        from = half;
+        w = hw;
+        h = hh;
+    }
+    if (!ok) {
+        if (from && from != picture) SDL_DestroyTexture(from);
+        return false;
+    }
+    own.level = from;
+    own.level_w = w;
+    own.level_h = h;
+    own.halvings = halvings;
+    own.level_of = picture;
+    own.level_generation = g_generation;
+    return true;
+}
+
+// Makes tile (i, j) of the extent into its atlas slot from the source's pixels,
+// every pixel from the exact mapping of the whole track: tiles made apart meet
+// without a step. False when a texture cannot be locked.
+bool make_tile_cpu(SDL_Texture* atlas, int32_t slot_x, int32_t slot_y, SDL_Texture* source, const Channels& ch,
+                   bool blend, int32_t source_w, int32_t source_h, int32_t extent_w, int32_t extent_h, int32_t i,
+                   int32_t j, std::vector<uint32_t>& across) {
+    constexpr int32_t S = kTrackTileSize;
+    Tap cols[S], rows[S];
+    taps_for(i * S, S, double(source_w) / extent_w, source_w, cols);
+    taps_for(j * S, S, double(source_h) / extent_h, source_h, rows);
+    // only the source pixels this tile samples
+    const SDL_Rect area{cols[0].first, rows[0].first, cols[S - 1].second - cols[0].first + 1,
+                        rows[S - 1].second - rows[0].first + 1};
+    void *in = nullptr, *out = nullptr;
+    int in_pitch = 0, out_pitch = 0;
+    if (SDL_LockTexture(source, &area, &in, &in_pitch) != 0) return false;
+    const SDL_Rect cell{slot_x, slot_y, S, S};
+    if (SDL_LockTexture(atlas, &cell, &out, &out_pitch) != 0) {
+        SDL_UnlockTexture(source);
+        return false;
+    }
+    // each source row filtered across once, then the rows down
+    across.resize(size_t(area.h) * S);
+    for (int32_t v = 0; v < area.h; ++v) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) + size_t(v) * in_pitch) - area.x;
+        uint32_t* a = &across[size_t(v) * S];
+        for (int32_t x = 0; x < S; ++x) a[x] = lerp_pixel(row[cols[x].first], row[cols[x].second], cols[x].weight);
+    }
+    const bool plain = ch.r == 16 && ch.g == 8 && ch.b == 0 && !blend;
+    for (int32_t y = 0; y < S; ++y) {
+        const uint32_t* top = &across[size_t(rows[y].first - area.y) * S];
+        const uint32_t* bottom = &across[size_t(rows[y].second - area.y) * S];
+        const uint32_t wy = rows[y].weight;
+        auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * out_pitch);
+        if (plain) {
+            for (int32_t x = 0; x < S; ++x) o[x] = lerp_pixel(top[x], bottom[x], wy) | 0xFF000000u;
+            continue;
+        }
+        for (int32_t x = 0; x < S; ++x) {
+            const uint32_t p = lerp_pixel(top[x], bottom[x], wy);
+            uint32_t r = (p >> ch.r) & 0xFF, g = (p >> ch.g) & 0xFF, b = (p >> ch.b) & 0xFF;
+            // a transparent picture lies over black, as the view beneath it is
+            if (blend && ch.alpha) {
+                const uint32_t a = (p >> ch.a) & 0xFF;
+                r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
+            }
+            o[x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    }
+    SDL_UnlockTexture(atlas);
+    SDL_UnlockTexture(source);
+    return true;
 }
 
 // Switches the render target to a texture and back. SDL restores the window's
@@ -101,6 +300,51 @@ Span output_span(int32_t logical_start, int32_t logical_len, float scale) {
                 static_cast<int32_t>(std::lround((logical_start + logical_len) * double(scale)))};
 }
 
+size_t slot_index(const ViewTiles& t, int32_t i, int32_t j) {
+    return size_t(j % t.slots_y) * t.slots_x + size_t(i % t.slots_x);
+}
+
+// The missing tiles of i0 .. i1 x j0 .. j1 made on the CPU.
+bool make_tiles_cpu(SDL_Renderer* renderer, ViewTiles& t, SDL_Texture* source, int32_t source_w, int32_t source_h,
+                    int32_t extent_w, int32_t extent_h, int32_t i0, int32_t i1, int32_t j0, int32_t j1) {
+    Channels ch;
+    if (!cpu_readable(renderer, source, ch)) return false;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(source, &blend);
+    const int32_t S = kTrackTileSize;
+    std::vector<uint32_t> across;
+    for (int32_t j = j0; j <= j1; ++j)
+        for (int32_t i = i0; i <= i1; ++i) {
+            const size_t slot = slot_index(t, i, j);
+            if (t.slot_key[slot] == tile_key(i, j)) continue;
+            if (!make_tile_cpu(t.atlas, int32_t(slot % t.slots_x) * S, int32_t(slot / t.slots_x) * S, source, ch,
+                               blend != SDL_BLENDMODE_NONE, source_w, source_h, extent_w, extent_h, i, j, across))
+                return false;
+            t.slot_key[slot] = tile_key(i, j);
+        }
+    return true;
+}
+
+// The tiles copied one to one: whole output pixels, nudged a quarter pixel so
+// that rounding and sampling both land inside the intended pixel.
+void copy_tiles(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y, int32_t ox, int32_t oy, int32_t i0,
+                int32_t i1, int32_t j0, int32_t j1, float sx, float sy) {
+    const int32_t S = kTrackTileSize;
+    for (int32_t j = j0; j <= j1; ++j) {
+        const int32_t y_start = std::max(on_y.start, oy + j * S), y_end = std::min(on_y.end, oy + (j + 1) * S);
+        for (int32_t i = i0; i <= i1; ++i) {
+            const int32_t x_start = std::max(on_x.start, ox + i * S), x_end = std::min(on_x.end, ox + (i + 1) * S);
+            const size_t slot = slot_index(t, i, j);
+            const SDL_Rect src{int32_t(slot % t.slots_x) * S + (x_start - ox - i * S),
+                               int32_t(slot / t.slots_x) * S + (y_start - oy - j * S), x_end - x_start,
+                               y_end - y_start};
+            const SDL_FRect dst{(x_start + 0.25f) / sx, (y_start + 0.25f) / sy, (src.w + 0.1f) / sx,
+                                (src.h + 0.1f) / sy};
+            SDL_RenderCopyF(renderer, t.atlas, &src, &dst);
+        }
+    }
+}
+
 }  // namespace
 
 void invalidate_track_tiles() {
@@ -146,13 +390,23 @@ bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& o
     const Span on_y{std::max(view_y.start, oy), std::min(view_y.end, oy + extent_h)};
     if (on_x.start >= on_x.end || on_y.start >= on_y.end) return true;
 
+    // The software renderer cuts a copy's rectangle to whole pixels, which
+    // shifts a magnified tile's contents by up to a pixel against its
+    // neighbours; there the tiles are made on the CPU, from the picture's
+    // pixels read in place, whenever the picture allows it.
+    const bool software = software_renderer(renderer);
+    Channels picture_channels;
+    const bool cpu = software && cpu_readable(renderer, picture, picture_channels);
+    const int atlas_access = cpu ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET;
+    int current_access = -1;
+    if (t.atlas) SDL_QueryTexture(t.atlas, nullptr, &current_access, nullptr, nullptr);
+
     const int32_t S = kTrackTileSize;
     const int32_t slots_x = (view_x.end - view_x.start + S - 1) / S + 1;
     const int32_t slots_y = (view_y.end - view_y.start + S - 1) / S + 1;
-    if (!t.atlas || t.slots_x != slots_x || t.slots_y != slots_y) {
+    if (!t.atlas || t.slots_x != slots_x || t.slots_y != slots_y || current_access != atlas_access) {
         if (t.atlas) SDL_DestroyTexture(t.atlas);
-        t.atlas =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, slots_x * S, slots_y * S);
+        t.atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, atlas_access, slots_x * S, slots_y * S);
         if (!t.atlas) return false;
         SDL_SetTextureBlendMode(t.atlas, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(t.atlas, SDL_ScaleModeNearest);
@@ -173,7 +427,7 @@ bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& o
 
     const int32_t i0 = (on_x.start - ox) / S, i1 = (on_x.end - 1 - ox) / S;
     const int32_t j0 = (on_y.start - oy) / S, j1 = (on_y.end - 1 - oy) / S;
-    auto slot_of = [&](int32_t i, int32_t j) { return size_t(j % slots_y) * slots_x + size_t(i % slots_x); };
+    auto slot_of = [&](int32_t i, int32_t j) { return slot_index(t, i, j); };
 
     // make the tiles that are missing, all under one change of render target
     bool missing = false;
@@ -191,13 +445,20 @@ bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& o
                 source_w = lent.level_w;
                 source_h = lent.level_h;
             } else if (level_matches(t, picture, halvings) ||
-                       build_level(renderer, t, picture, picture_w, picture_h, halvings)) {
+                       (cpu ? build_level_cpu(renderer, t, picture, picture_w, picture_h, halvings)
+                            : build_level(renderer, t, picture, picture_w, picture_h, halvings))) {
                 source = t.level;
                 source_w = t.level_w;
                 source_h = t.level_h;
             }
         } else {
             destroy_level(t);
+        }
+        if (cpu) {
+            if (!make_tiles_cpu(renderer, t, source, source_w, source_h, extent_w, extent_h, i0, i1, j0, j1))
+                return false;
+            copy_tiles(renderer, t, on_x, on_y, ox, oy, i0, i1, j0, j1, sx, sy);
+            return true;
         }
         SDL_BlendMode source_blend = SDL_BLENDMODE_NONE;
         SDL_GetTextureBlendMode(source, &source_blend);
@@ -208,9 +469,6 @@ bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& o
         if (SDL_SetRenderTarget(renderer, t.atlas) != 0) return false;
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RendererInfo info;
-        const bool software =
-            SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
         const double per_x = double(source_w) / extent_w, per_y = double(source_h) / extent_h;
         for (int32_t j = j0; j <= j1; ++j) {
             for (int32_t i = i0; i <= i1; ++i) {
@@ -248,19 +506,6 @@ bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& o
         SDL_SetTextureScaleMode(source, source_scale);
     }
 
-    // one to one: whole output pixels, nudged a quarter pixel so that rounding
-    // and sampling both land inside the intended pixel
-    for (int32_t j = j0; j <= j1; ++j) {
-        const int32_t y_start = std::max(on_y.start, oy + j * S), y_end = std::min(on_y.end, oy + (j + 1) * S);
-        for (int32_t i = i0; i <= i1; ++i) {
-            const int32_t x_start = std::max(on_x.start, ox + i * S), x_end = std::min(on_x.end, ox + (i + 1) * S);
-            const size_t slot = slot_of(i, j);
-            const SDL_Rect src{int32_t(slot % slots_x) * S + (x_start - ox - i * S),
-                               int32_t(slot / slots_x) * S + (y_start - oy - j * S), x_end - x_start, y_end - y_start};
-            const SDL_FRect dst{(x_start + 0.25f) / sx, (y_start + 0.25f) / sy, (src.w + 0.1f) / sx,
-                                (src.h + 0.1f) / sy};
-            SDL_RenderCopyF(renderer, t.atlas, &src, &dst);
-        }
-    }
+    copy_tiles(renderer, t, on_x, on_y, ox, oy, i0, i1, j0, j1, sx, sy);
     return true;
 }

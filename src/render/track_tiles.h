@@ -12,6 +12,10 @@
 // A tile is a linear copy of the picture at exactly the mapping a whole-track
 // stretch would use; while the track is drawn at less than half the picture's
 // size the tiles are made from a copy halved (area-averaged) once per zoom.
+// The software renderer cuts every copy to whole pixels, which would shift a
+// magnified tile by up to a pixel against its neighbours; there, when the
+// picture is a streaming texture it can read in place, the tiles and halved
+// copies are computed on the CPU from the same mapping instead.
 #pragma once
 
 #include <SDL.h>

@@ -111,4 +111,57 @@ TEST_F(PictureLoad, DamagedOrMissingPictureGivesNoTexture) {
     }
 }
 
+// On the software renderer the picture is a streaming texture in a format
+// that renderer keeps as it is, so a locked rectangle is the picture's own
+// pixels in place (what the track tiles read): it holds the decoded pixels,
+// and what is written through it is what the texture draws.
+TEST_F(PictureLoad, OnTheSoftwareRendererALockedPictureIsItsOwnPixels) {
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "alpha" : "opaque");
+        const std::string path = write_picture(alpha ? "lock_alpha.png" : "lock.png", 640, 1800, alpha);
+        SDL_Texture* got = load_track_picture(renderer, path);
+        ASSERT_NE(got, nullptr);
+        Uint32 format = 0;
+        int access = 0;
+        SDL_QueryTexture(got, &format, &access, nullptr, nullptr);
+        EXPECT_EQ(access, SDL_TEXTUREACCESS_STREAMING);
+        SDL_RendererInfo info;
+        ASSERT_EQ(SDL_GetRendererInfo(renderer, &info), 0);
+        bool native = false;
+        for (Uint32 n = 0; n < info.num_texture_formats; ++n) native = native || info.texture_formats[n] == format;
+        EXPECT_TRUE(native) << SDL_GetPixelFormatName(format);
+
+        SDL_Surface* want = IMG_Load(path.c_str());
+        ASSERT_NE(want, nullptr);
+        SDL_Surface* want_rgba = SDL_ConvertSurfaceFormat(want, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(want);
+        const SDL_Rect area{37, 1203, 50, 40};
+        void* locked = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(SDL_LockTexture(got, &area, &locked, &pitch), 0) << SDL_GetError();
+        std::vector<uint32_t> read(size_t(area.w) * area.h);
+        SDL_ConvertPixels(area.w, area.h, format, locked, pitch, SDL_PIXELFORMAT_RGBA32, read.data(), area.w * 4);
+        int wrong = 0;
+        for (int y = 0; y < area.h; ++y)
+            for (int x = 0; x < area.w; ++x) {
+                const uint32_t w = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(want_rgba->pixels) +
+                                                                     (area.y + y) * want_rgba->pitch)[area.x + x];
+                const uint32_t mask = alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+                wrong += (read[size_t(y) * area.w + x] & mask) != (w & mask);
+            }
+        EXPECT_EQ(wrong, 0);
+        // a mark written through the lock, without an update, is drawn
+        for (int x = 0; x < 4; ++x) static_cast<uint32_t*>(locked)[x] = 0xFFFFFFFFu;
+        SDL_UnlockTexture(got);
+        SDL_FreeSurface(want_rgba);
+        SDL_SetTextureBlendMode(got, SDL_BLENDMODE_NONE);
+        clear(0, 0, 0);
+        const SDL_Rect src{area.x, area.y, 8, 1}, dst{0, 0, 8, 1};
+        SDL_RenderCopy(renderer, got, &src, &dst);
+        read_back();
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(at(x, 0).r + at(x, 0).g + at(x, 0).b, 3 * 255) << x;
+        SDL_DestroyTexture(got);
+    }
+}
+
 }  // namespace

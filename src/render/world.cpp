@@ -38,7 +38,13 @@ SDL_Texture* build_raster_texture(SDL_Renderer* renderer, const Track& track, in
     if (out_w) *out_w = w;
     if (out_h) *out_h = h;
     invalidate_track_tiles();
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    // On the software renderer the view's tiles are made on the CPU from a
+    // texture they can read in place, which a streaming one is.
+    SDL_RendererInfo info;
+    const bool software =
+        SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
     if (!texture) {
         SDL_Log("CreateTexture %dx%d failed: %s", w, h, SDL_GetError());
         return nullptr;

@@ -406,7 +406,15 @@ bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& o
     const int32_t slots_y = (view_y.end - view_y.start + S - 1) / S + 1;
     if (!t.atlas || t.slots_x != slots_x || t.slots_y != slots_y || current_access != atlas_access) {
         if (t.atlas) SDL_DestroyTexture(t.atlas);
-        t.atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, atlas_access, slots_x * S, slots_y * S);
+        // Tiles made on the CPU hold 0xFFRRGGBB words, which read the same as
+        // XRGB; in the window's own XRGB the copy to the screen is a memcpy
+        // rather than a pass that masks off every pixel's alpha.
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        if (cpu) {
+            SDL_Window* window = SDL_RenderGetWindow(renderer);
+            if (window && SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_RGB888;
+        }
+        t.atlas = SDL_CreateTexture(renderer, format, atlas_access, slots_x * S, slots_y * S);
         if (!t.atlas) return false;
         SDL_SetTextureBlendMode(t.atlas, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(t.atlas, SDL_ScaleModeNearest);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -86,6 +87,20 @@ GlProbe& probe() {
     return p;
 }
 
+// The device nodes through which a GL driver reaches a GPU: the kernel's
+// DRM nodes, and the proprietary NVIDIA driver's own.
+bool gpu_device_present() {
+    for (const char* dir : {"/dev/dri"}) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+        }
+    }
+    std::error_code ec;
+    return std::filesystem::exists("/dev/nvidiactl", ec) || std::filesystem::exists("/dev/nvidia0", ec);
+}
+
 bool env_set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -101,6 +116,12 @@ void start_gl_probe() {
     if (!env_set("DISPLAY") || env_set("SDL_VIDEO_GL_DRIVER") || env_set("SDL_OPENGL_LIBRARY") ||
         env_set("SDL_VIDEO_X11_FORCE_EGL"))
         return;
+    // Without a GPU's device node Mesa can only rasterise on the CPU; saying
+    // so without loading it keeps its 40-odd MB of LLVM out of the process.
+    if (!gpu_device_present()) {
+        p.answer = std::string(kNoGpuDevice);
+        return;
+    }
     // Both libraries stay loaded: SDL uses the first, and a GL driver is not
     // made to be unloaded.
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);

@@ -11,6 +11,10 @@
 // with the usual library (another video driver or GL library asked for).
 void start_gl_probe();
 
+// What a machine without any GPU device node answers: GL there is Mesa's CPU
+// rasteriser.
+inline constexpr const char* kNoGpuDevice = "CPU rasteriser (no GPU device)";
+
 // The name GL_RENDERER gives, waiting for the answer; none when the question
 // was not asked or could not be answered (the caller then asks through SDL).
 std::optional<std::string> gl_probe_answer();

@@ -22,7 +22,7 @@ std::string gl_renderer_name(SDL_Window* window) {
 }  // namespace
 
 bool is_software_gl(const std::string& name) {
-    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "CPU rasteriser"})
         if (name.find(cpu) != std::string::npos) return true;
     return false;
 }

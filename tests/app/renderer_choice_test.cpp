@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/gl_probe.h"
+
 TEST(RendererChoice, TellsCpuRasterisersFromGpus) {
     struct Case {
         const char* name;
@@ -14,6 +16,7 @@ TEST(RendererChoice, TellsCpuRasterisersFromGpus) {
         {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
         {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
         {"", false},
+        {kNoGpuDevice, true},
     };
     for (const Case& c : cases) EXPECT_EQ(is_software_gl(c.name), c.software) << c.name;
 }

@@ -22,6 +22,16 @@ void destroy_level(ViewTiles& t) {
     t.level_w = t.level_h = t.halvings = 0;
 }
 
+// Makes `level`, the picture halved `halvings` times to w x h, own's level.
+void keep_level(ViewTiles& own, SDL_Texture* picture, SDL_Texture* level, int32_t w, int32_t h, int32_t halvings) {
+    own.level = level;
+    own.level_w = w;
+    own.level_h = h;
+    own.halvings = halvings;
+    own.level_of = picture;
+    own.level_generation = g_generation;
+}
+
 bool level_matches(const ViewTiles& t, const SDL_Texture* picture, int32_t halvings) {
     return t.level && t.level_of == picture && t.level_generation == g_generation && t.halvings == halvings;
 }
@@ -160,12 +170,7 @@ bool build_level_cpu(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* pictur
         if (from && from != picture) SDL_DestroyTexture(from);
         return false;
     }
-    own.level = from;
-    own.level_w = w;
-    own.level_h = h;
-    own.halvings = halvings;
-    own.level_of = picture;
-    own.level_generation = g_generation;
+    keep_level(own, picture, from, w, h, halvings);
     return true;
 }
 
@@ -282,12 +287,7 @@ bool build_level(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* picture, i
         if (from && from != picture) SDL_DestroyTexture(from);
         return false;
     }
-    own.level = from;
-    own.level_w = w;
-    own.level_h = h;
-    own.halvings = halvings;
-    own.level_of = picture;
-    own.level_generation = g_generation;
+    keep_level(own, picture, from, w, h, halvings);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ TEST_F(CarArtPreload, ArtForAnotherSpriteSizeIsLoadedAnew) {
 
 // Without the art the failure says what a load on the spot says.
 TEST_F(CarArtPreload, MissingArtFailsWithTheLoadsOwnError) {
+    // a folder of its own: another test of this process may have linked the art
+    const std::filesystem::path home = std::filesystem::current_path();
+    const std::filesystem::path empty = home / "no_art";
+    std::filesystem::create_directories(empty);
+    std::filesystem::current_path(empty);
     preload_car_art(renderer);
     SDL_ClearError();
     EXPECT_EQ(car_sprite(renderer, kCarArt[0]), nullptr);
@@ -79,4 +85,5 @@ TEST_F(CarArtPreload, MissingArtFailsWithTheLoadsOwnError) {
     EXPECT_EQ(got, SDL_GetError());
     EXPECT_FALSE(got.empty());
     EXPECT_EQ(car_ghost_sprite(renderer, kCarArt[0]), nullptr);
+    std::filesystem::current_path(home);
 }

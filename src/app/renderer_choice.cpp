@@ -19,6 +19,11 @@ std::string gl_renderer_name(SDL_Window* window) {
     return result;
 }
 
+bool renderer_asked() {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return asked && *asked;
+}
+
 }  // namespace
 
 bool is_software_gl(const std::string& name) {
@@ -26,15 +31,6 @@ bool is_software_gl(const std::string& name) {
         if (name.find(cpu) != std::string::npos) return true;
     return false;
 }
-
-namespace {
-
-bool renderer_asked() {
-    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    return asked && *asked;
-}
-
-}  // namespace
 
 bool software_renderer_known(const std::optional<std::string>& gl_name) {
     return gl_name && !renderer_asked() && is_software_gl(*gl_name);

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config clang
   # libFuzzer for make fuzz
   libclang-rt-14-dev
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libmpg123-dev libmp3lame-dev libpng-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libmpg123-dev libmp3lame-dev libpng-dev zlib1g-dev
   # the accelerated renderer under X without a GPU driver (llvmpipe)
   libgl1-mesa-dri libegl-mesa0
   # tests and benchmarks

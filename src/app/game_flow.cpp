@@ -49,8 +49,18 @@ std::string image_path_for(const std::string& track_path) {
 }  // namespace
 
 bool GameLoop::load_track_into_game(const std::string& path) {
+    const std::string picture = image_path_for(path);
+    const bool preloaded = picture_preloaded(picture);
+    const bool later = defer_track_picture && preloaded;
+    // A preloaded picture is taken first: its strips go into the texture
+    // while the track's maps are still being made. It has nothing to say, so
+    // the log reads the same either way.
+    SDL_Texture* img = preloaded && !later ? load_track_picture(renderer, picture) : nullptr;
     Track loaded;
-    if (!load_track_preloaded(path, loaded)) return false;
+    if (!load_track_preloaded(path, loaded)) {
+        if (img) SDL_DestroyTexture(img);
+        return false;
+    }
     Track previous = std::move(track);
     track = std::move(loaded);
     world_scale = world_scale_for_track(renderer, track);
@@ -59,11 +69,10 @@ bool GameLoop::load_track_into_game(const std::string& path) {
     if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
     image_texture = SizedTexture{};
     deferred_picture.clear();
-    const std::string picture = image_path_for(path);
-    const bool later = defer_track_picture && picture_preloaded(picture);
     // A picture too large to hold is left out (one line says so); the track
     // still loads and is drawn from its grid.
-    if (SDL_Texture* img = later ? nullptr : load_track_picture(renderer, picture)) {
+    if (!preloaded) img = load_track_picture(renderer, picture);
+    if (img) {
         image_texture.texture = img;
         SDL_QueryTexture(img, nullptr, nullptr, &image_texture.width, &image_texture.height);
     }

@@ -30,6 +30,7 @@ struct Strip {
     unsigned char* pixels = nullptr;
     size_t bytes = 0, pitch = 0;
     uint32_t y0 = 0, rows = 0;
+    Uint32 format = 0;
 };
 
 void release(Strip& s) {
@@ -67,6 +68,16 @@ Preload& preload() {
     return p;
 }
 
+Uint32 decoded_format(bool alpha) {
+    return alpha ? Uint32(SDL_PIXELFORMAT_RGBA32) : Uint32(SDL_PIXELFORMAT_RGB24);
+}
+
+// SDL's RGB888: 0xXXRRGGBB in a native 32-bit word.
+void rgb_to_xrgb(const unsigned char* rgb, uint32_t* out, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x, rgb += 3)
+        out[x] = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+}
+
 void decode_ahead(Preload& p, const std::string& path) {
     PngStripSink sink;
     sink.begin = [&p](const PngLayout& layout) {
@@ -77,13 +88,25 @@ void decode_ahead(Preload& p, const std::string& path) {
         return !p.stop;
     };
     sink.strip = [&p](uint32_t y0, uint32_t rows, const unsigned char* pixels, size_t pitch) {
+        // An opaque picture's texture holds XRGB: converted here, off the
+        // main thread, its upload is a plain copy.
+        const bool alpha = p.layout.alpha;
+        const uint32_t width = p.layout.width;
         Strip s;
-        s.bytes = pitch * rows;
+        s.format = alpha ? decoded_format(true) : Uint32(SDL_PIXELFORMAT_RGB888);
+        s.pitch = alpha ? pitch : size_t(width) * 4;
+        s.bytes = s.pitch * rows;
         void* block = mmap(nullptr, s.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) return false;
         s.pixels = static_cast<unsigned char*>(block);
-        std::memcpy(s.pixels, pixels, s.bytes);
-        s.pitch = pitch;
+        for (uint32_t r = 0; r < rows; ++r) {
+            const unsigned char* from = pixels + pitch * r;
+            unsigned char* to = s.pixels + s.pitch * r;
+            if (alpha)
+                std::memcpy(to, from, pitch);
+            else
+                rgb_to_xrgb(from, reinterpret_cast<uint32_t*>(to), width);
+        }
         s.y0 = y0;
         s.rows = rows;
         std::lock_guard<std::mutex> hold(p.lock);
@@ -105,19 +128,14 @@ void decode_ahead(Preload& p, const std::string& path) {
     p.changed.notify_all();
 }
 
-Uint32 decoded_format(bool alpha) {
-    return alpha ? Uint32(SDL_PIXELFORMAT_RGBA32) : Uint32(SDL_PIXELFORMAT_RGB24);
-}
-
-// On the software renderer the track's tiles are made from the picture's
-// pixels read in place, which takes a streaming texture in a format that
-// renderer keeps as it is: an opaque picture then goes in as RGB888, the
-// format SDL would convert it to anyway.
+// An opaque picture goes in as RGB888, a format every renderer keeps as it
+// is. On the software renderer the track's tiles are made from the picture's
+// pixels read in place, which takes a streaming texture.
 SDL_Texture* make_picture_texture(SDL_Renderer* renderer, const PngLayout& layout) {
     SDL_RendererInfo info;
     const bool software =
         SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
-    const Uint32 format = software && !layout.alpha ? Uint32(SDL_PIXELFORMAT_RGB888) : decoded_format(layout.alpha);
+    const Uint32 format = layout.alpha ? decoded_format(true) : Uint32(SDL_PIXELFORMAT_RGB888);
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, format, software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
                           int(layout.width), int(layout.height));
@@ -127,17 +145,17 @@ SDL_Texture* make_picture_texture(SDL_Renderer* renderer, const PngLayout& layou
     return texture;
 }
 
-// Rows as decoded (RGBA32 with alpha, else RGB24) into the texture,
-// converted first when the texture holds another format.
-bool upload_rows(SDL_Texture* texture, bool alpha, uint32_t width, uint32_t y0, uint32_t rows, const void* pixels,
+// Rows in `from` format into the texture, converted first when the texture
+// holds another format.
+bool upload_rows(SDL_Texture* texture, Uint32 from, uint32_t width, uint32_t y0, uint32_t rows, const void* pixels,
                  size_t pitch) {
     const SDL_Rect area{0, int(y0), int(width), int(rows)};
     Uint32 format = 0;
     SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr);
-    if (format == decoded_format(alpha)) return SDL_UpdateTexture(texture, &area, pixels, int(pitch)) == 0;
+    if (format == from) return SDL_UpdateTexture(texture, &area, pixels, int(pitch)) == 0;
     const size_t converted_pitch = size_t(width) * SDL_BYTESPERPIXEL(format);
     std::vector<unsigned char> converted(converted_pitch * rows);
-    return SDL_ConvertPixels(int(width), int(rows), decoded_format(alpha), pixels, int(pitch), format, converted.data(),
+    return SDL_ConvertPixels(int(width), int(rows), from, pixels, int(pitch), format, converted.data(),
                              int(converted_pitch)) == 0 &&
            SDL_UpdateTexture(texture, &area, converted.data(), int(converted_pitch)) == 0;
 }
@@ -162,9 +180,8 @@ SDL_Texture* take_preloaded(SDL_Renderer* renderer, Preload& p) {
             Strip s = p.strips.front();
             p.strips.pop_front();
             const uint32_t width = p.layout.width;
-            const bool alpha = p.layout.alpha;
             hold.unlock();
-            if (!failed) failed = !upload_rows(texture, alpha, width, s.y0, s.rows, s.pixels, s.pitch);
+            if (!failed) failed = !upload_rows(texture, s.format, width, s.y0, s.rows, s.pixels, s.pitch);
             release(s);
             continue;
         }
@@ -194,7 +211,7 @@ SDL_Texture* load_now(SDL_Renderer* renderer, const std::string& path) {
         return texture != nullptr;
     };
     sink.strip = [&](uint32_t y0, uint32_t rows, const unsigned char* pixels, size_t pitch) {
-        return upload_rows(texture, alpha, width, y0, rows, pixels, pitch);
+        return upload_rows(texture, decoded_format(alpha), width, y0, rows, pixels, pitch);
     };
     uint32_t w = 0, h = 0;
     read_png_size(path, w, h);

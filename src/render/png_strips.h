@@ -23,9 +23,11 @@ struct PngStripSink {
     std::function<bool(uint32_t y0, uint32_t rows, const unsigned char* pixels, size_t pitch)> strip;
 };
 
-// Decodes the PNG file at `path`, `strip_rows` rows at a time (at least one).
-// Interlaced pictures are decoded whole first, as their rows only come
-// together at the last pass. False when the file cannot be read, is not a
+// Decodes the PNG file at `path`, `strip_rows` rows at a time (at least one),
+// handing the strips over on the calling thread. A picture written in strips
+// (base/striped_png.h) comes in its own strips, decoded side by side and
+// handed over in no set order. Interlaced pictures are decoded whole first, as
+// their rows only come together at the last pass. False when the file cannot be read, is not a
 // PNG, is damaged or the sink stopped it; strips already handed over stay
 // handed over.
 bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngStripSink& sink);

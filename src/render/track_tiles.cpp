@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "base/parallel_for.h"
 #include "render/view.h"
 #include "track/track.h"
 
@@ -145,17 +147,24 @@ bool build_level_cpu(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* pictur
             ok = false;
         }
         if (ok) {
-            for (int32_t y = 0; y < hh; ++y) {
-                const auto* r0 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
-                                                                   size_t(std::min(2 * y, h - 1)) * in_pitch);
-                const auto* r1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
-                                                                   size_t(std::min(2 * y + 1, h - 1)) * in_pitch);
-                auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * out_pitch);
-                for (int32_t x = 0; x < hw; ++x) {
-                    const int32_t a = std::min(2 * x, w - 1), b = std::min(2 * x + 1, w - 1);
-                    o[x] = average4(r0[a], r0[b], r1[a], r1[b]);
+            // in bands of rows over the processors: a whole picture is millions of pixels
+            constexpr int32_t kBand = 64;
+            const auto halve_band = [&](size_t band) {
+                const int32_t y_end = std::min<int32_t>(hh, int32_t(band + 1) * kBand);
+                for (int32_t y = int32_t(band) * kBand; y < y_end; ++y) {
+                    const auto* r0 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
+                                                                       size_t(std::min(2 * y, h - 1)) * in_pitch);
+                    const auto* r1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
+                                                                       size_t(std::min(2 * y + 1, h - 1)) * in_pitch);
+                    auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * out_pitch);
+                    for (int32_t x = 0; x < hw; ++x) {
+                        const int32_t a = std::min(2 * x, w - 1), b = std::min(2 * x + 1, w - 1);
+                        o[x] = average4(r0[a], r0[b], r1[a], r1[b]);
+                    }
                 }
-            }
+            };
+            const size_t bands = size_t(hh + kBand - 1) / kBand;
+            parallel_for(bands, bands > 1 ? worker_threads() : 1, halve_band);
             SDL_UnlockTexture(half);
             SDL_UnlockTexture(from);
             SDL_SetTextureScaleMode(half, SDL_ScaleModeLinear);
@@ -174,41 +183,38 @@ bool build_level_cpu(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* pictur
     return true;
 }
 
+// Pixels of a texture locked whole.
+struct Locked {
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+};
+
 // Makes tile (i, j) of the extent into its atlas slot from the source's pixels,
 // every pixel from the exact mapping of the whole track: tiles made apart meet
-// without a step. False when a texture cannot be locked.
-bool make_tile_cpu(SDL_Texture* atlas, int32_t slot_x, int32_t slot_y, SDL_Texture* source, const Channels& ch,
+// without a step.
+void make_tile_cpu(const Locked& atlas, int32_t slot_x, int32_t slot_y, const Locked& source, const Channels& ch,
                    bool blend, int32_t source_w, int32_t source_h, int32_t extent_w, int32_t extent_h, int32_t i,
-                   int32_t j, std::vector<uint32_t>& across) {
+                   int32_t j) {
     constexpr int32_t S = kTrackTileSize;
     Tap cols[S], rows[S];
     taps_for(i * S, S, double(source_w) / extent_w, source_w, cols);
     taps_for(j * S, S, double(source_h) / extent_h, source_h, rows);
-    // only the source pixels this tile samples
-    const SDL_Rect area{cols[0].first, rows[0].first, cols[S - 1].second - cols[0].first + 1,
-                        rows[S - 1].second - rows[0].first + 1};
-    void *in = nullptr, *out = nullptr;
-    int in_pitch = 0, out_pitch = 0;
-    if (SDL_LockTexture(source, &area, &in, &in_pitch) != 0) return false;
-    const SDL_Rect cell{slot_x, slot_y, S, S};
-    if (SDL_LockTexture(atlas, &cell, &out, &out_pitch) != 0) {
-        SDL_UnlockTexture(source);
-        return false;
-    }
-    // each source row filtered across once, then the rows down
-    across.resize(size_t(area.h) * S);
-    for (int32_t v = 0; v < area.h; ++v) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) + size_t(v) * in_pitch) - area.x;
-        uint32_t* a = &across[size_t(v) * S];
+    // only the source rows this tile samples, each filtered across once, then the rows down
+    const int32_t v0 = rows[0].first, v1 = rows[S - 1].second;
+    thread_local std::vector<uint32_t> across;
+    across.resize(size_t(v1 - v0 + 1) * S);
+    for (int32_t v = v0; v <= v1; ++v) {
+        const auto* row = reinterpret_cast<const uint32_t*>(source.pixels + size_t(v) * source.pitch);
+        uint32_t* a = &across[size_t(v - v0) * S];
         for (int32_t x = 0; x < S; ++x) a[x] = lerp_pixel(row[cols[x].first], row[cols[x].second], cols[x].weight);
     }
     const bool plain = ch.r == 16 && ch.g == 8 && ch.b == 0 && !blend;
+    uint8_t* out = atlas.pixels + size_t(slot_y) * atlas.pitch + size_t(slot_x) * 4;
     for (int32_t y = 0; y < S; ++y) {
-        const uint32_t* top = &across[size_t(rows[y].first - area.y) * S];
-        const uint32_t* bottom = &across[size_t(rows[y].second - area.y) * S];
+        const uint32_t* top = &across[size_t(rows[y].first - v0) * S];
+        const uint32_t* bottom = &across[size_t(rows[y].second - v0) * S];
         const uint32_t wy = rows[y].weight;
-        auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * out_pitch);
+        auto* o = reinterpret_cast<uint32_t*>(out + size_t(y) * atlas.pitch);
         if (plain) {
             for (int32_t x = 0; x < S; ++x) o[x] = lerp_pixel(top[x], bottom[x], wy) | 0xFF000000u;
             continue;
@@ -224,9 +230,6 @@ bool make_tile_cpu(SDL_Texture* atlas, int32_t slot_x, int32_t slot_y, SDL_Textu
             o[x] = 0xFF000000u | r << 16 | g << 8 | b;
         }
     }
-    SDL_UnlockTexture(atlas);
-    SDL_UnlockTexture(source);
-    return true;
 }
 
 // Switches the render target to a texture and back. SDL restores the window's
@@ -304,7 +307,10 @@ size_t slot_index(const ViewTiles& t, int32_t i, int32_t j) {
     return size_t(j % t.slots_y) * t.slots_x + size_t(i % t.slots_x);
 }
 
-// The missing tiles of i0 .. i1 x j0 .. j1 made on the CPU.
+// The missing tiles of i0 .. i1 x j0 .. j1 made on the CPU. A screenful of
+// them (a new track, zoom or view) is spread over the processors, so the
+// first frame after it does not wait for each in turn; the row or two that
+// scroll in are made here and now.
 bool make_tiles_cpu(SDL_Renderer* renderer, ViewTiles& t, SDL_Texture* source, int32_t source_w, int32_t source_h,
                     int32_t extent_w, int32_t extent_h, int32_t i0, int32_t i1, int32_t j0, int32_t j1) {
     Channels ch;
@@ -312,16 +318,30 @@ bool make_tiles_cpu(SDL_Renderer* renderer, ViewTiles& t, SDL_Texture* source, i
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     SDL_GetTextureBlendMode(source, &blend);
     const int32_t S = kTrackTileSize;
-    std::vector<uint32_t> across;
+    std::vector<std::pair<int32_t, int32_t>> missing;
     for (int32_t j = j0; j <= j1; ++j)
-        for (int32_t i = i0; i <= i1; ++i) {
-            const size_t slot = slot_index(t, i, j);
-            if (t.slot_key[slot] == tile_key(i, j)) continue;
-            if (!make_tile_cpu(t.atlas, int32_t(slot % t.slots_x) * S, int32_t(slot / t.slots_x) * S, source, ch,
-                               blend != SDL_BLENDMODE_NONE, source_w, source_h, extent_w, extent_h, i, j, across))
-                return false;
-            t.slot_key[slot] = tile_key(i, j);
-        }
+        for (int32_t i = i0; i <= i1; ++i)
+            if (t.slot_key[slot_index(t, i, j)] != tile_key(i, j)) missing.emplace_back(i, j);
+    if (missing.empty()) return true;
+    Locked in, out;
+    void* pixels = nullptr;
+    if (SDL_LockTexture(source, nullptr, &pixels, &in.pitch) != 0) return false;
+    in.pixels = static_cast<uint8_t*>(pixels);
+    if (SDL_LockTexture(t.atlas, nullptr, &pixels, &out.pitch) != 0) {
+        SDL_UnlockTexture(source);
+        return false;
+    }
+    out.pixels = static_cast<uint8_t*>(pixels);
+    constexpr size_t kTilesWorthThreads = 32;
+    parallel_for(missing.size(), missing.size() >= kTilesWorthThreads ? worker_threads() : 1, [&](size_t k) {
+        const auto [i, j] = missing[k];
+        const size_t slot = slot_index(t, i, j);
+        make_tile_cpu(out, int32_t(slot % t.slots_x) * S, int32_t(slot / t.slots_x) * S, in, ch,
+                      blend != SDL_BLENDMODE_NONE, source_w, source_h, extent_w, extent_h, i, j);
+    });
+    SDL_UnlockTexture(t.atlas);
+    SDL_UnlockTexture(source);
+    for (const auto& [i, j] : missing) t.slot_key[slot_index(t, i, j)] = tile_key(i, j);
     return true;
 }
 

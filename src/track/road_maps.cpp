@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "track/surface.h"
@@ -165,4 +166,11 @@ void build_wall_clearance(Track& track) {
             track.wall_clearance[static_cast<size_t>(r) * w + c] = q;
             track.wall_clearance_max = std::max(track.wall_clearance_max, q);
         }
+}
+
+void build_road_maps(Track& track) {
+    build_road_distance(track);
+    std::thread progress([&track] { build_progress(track); });
+    build_wall_clearance(track);
+    progress.join();
 }

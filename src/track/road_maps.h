@@ -1,4 +1,4 @@
-// The two maps derived from a track's cells when it is loaded.
+// The maps derived from a track's cells when it is loaded.
 #pragma once
 
 #include "track/track.h"
@@ -15,3 +15,7 @@ void build_progress(Track& track);
 // the grid. The computer driver's ray casts skip over open ground with it.
 // Needs road_distance.
 void build_wall_clearance(Track& track);
+
+// All three maps: the road distance first, then the progress and clearance
+// maps side by side on two threads, as they only read what came before.
+void build_road_maps(Track& track);

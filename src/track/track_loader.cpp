@@ -135,9 +135,7 @@ bool load_track(const std::string& path, Track& track, std::FILE* messages) {
         return false;
     }
     t.start_angle = start_angle_for(t);
-    build_road_distance(t);
-    build_progress(t);
-    build_wall_clearance(t);
+    build_road_maps(t);
     track = std::move(t);
     return true;
 }
@@ -177,8 +175,6 @@ Track make_default_track() {
     t.goal_min_col = t.goal_max_col = 52;
     t.goal_min_row = 14;
     t.goal_max_row = 26;
-    build_road_distance(t);
-    build_progress(t);
-    build_wall_clearance(t);
+    build_road_maps(t);
     return t;
 }

@@ -6,14 +6,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/striped_png.h"
 #include "render/picture_preload.h"
 #include "render_harness.h"
 
 namespace {
 
 // A picture at least twice the target's height, several strips high, with a last
-// strip cut short; opaque, or with alpha that varies across it.
-std::string write_picture(const std::string& name, int w, int h, bool alpha) {
+// strip cut short; opaque, or with alpha that varies across it. An opaque one
+// may be written in strips, as the asset tool writes track pictures.
+std::string write_picture(const std::string& name, int w, int h, bool alpha, bool striped = false) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, alpha ? 32 : 24,
                                                     alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
     const int bpp = alpha ? 4 : 3;
@@ -26,7 +28,14 @@ std::string write_picture(const std::string& name, int w, int h, bool alpha) {
             if (alpha) p[3] = uint8_t((x + 2 * y) % 256);
         }
     const std::string path = test_env::work_dir() + "/" + name;
-    EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+    if (striped) {
+        std::vector<uint8_t> png;
+        EXPECT_TRUE(encode_striped_png(static_cast<const uint8_t*>(s->pixels), uint32_t(w), uint32_t(h),
+                                       size_t(s->pitch), 64, 6, png));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), long(png.size()));
+    } else {
+        EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+    }
     SDL_FreeSurface(s);
     return path;
 }
@@ -73,13 +82,15 @@ TEST_F(PictureLoad, StripsGiveTheSamePixelsAsAWholeLoad) {
     struct Case {
         const char* name;
         int w, h;
-        bool alpha;
+        bool alpha, striped;
     };
-    // strips of about a megabyte: 409 rows of 640 pixels, 1004 of 261, the last cut short
-    for (const Case c : {Case{"opaque.png", 640, 1800, false}, Case{"alpha.png", 640, 1800, true},
-                         Case{"narrow.png", 261, 2345, false}}) {
+    // strips of about a megabyte: 409 rows of 640 pixels, 1004 of 261, the last
+    // cut short; in the file's own strips of 64 rows, handed over in any order
+    for (const Case c : {Case{"opaque.png", 640, 1800, false, false}, Case{"alpha.png", 640, 1800, true, false},
+                         Case{"narrow.png", 261, 2345, false, false}, Case{"striped.png", 640, 1800, false, true},
+                         Case{"striped_narrow.png", 261, 2345, false, true}}) {
         SCOPED_TRACE(c.name);
-        const std::string path = write_picture(c.name, c.w, c.h, c.alpha);
+        const std::string path = write_picture(c.name, c.w, c.h, c.alpha, c.striped);
         expect_same_as_sdl_image(load_track_picture(renderer, path), path);
         preload_picture(path);
         expect_same_as_sdl_image(load_track_picture(renderer, path), path);
@@ -103,7 +114,15 @@ TEST_F(PictureLoad, DamagedOrMissingPictureGivesNoTexture) {
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     const std::string junk = test_env::work_dir() + "/junk.png";
     std::ofstream(junk, std::ios::binary) << "not a picture";
-    for (const std::string& path : {cut, junk, test_env::work_dir() + "/missing.png"}) {
+    // a striped picture with a byte changed in its last strip: found out only
+    // once the other strips are in
+    const std::string striped = write_picture("damaged_striped.png", 640, 1800, false, true);
+    std::ifstream striped_in(striped, std::ios::binary);
+    std::string striped_bytes((std::istreambuf_iterator<char>(striped_in)), std::istreambuf_iterator<char>());
+    striped_in.close();
+    striped_bytes[striped_bytes.size() - 40] ^= 0x55;
+    std::ofstream(striped, std::ios::binary | std::ios::trunc) << striped_bytes;
+    for (const std::string& path : {cut, junk, striped, test_env::work_dir() + "/missing.png"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(load_track_picture(renderer, path), nullptr);
         preload_picture(path);

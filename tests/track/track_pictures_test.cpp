@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "base/striped_png.h"
 #include "test_env.h"
 #include "track/surface.h"
 #include "track/track_loader.h"
@@ -49,6 +51,23 @@ TEST(TrackPictures, LooksPavedExactlyWhereTheGridLetsACarDrive) {
         SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(raw);
         ASSERT_NE(s, nullptr);
+        // in strips the game decodes side by side, to the very pixels libpng reads
+        {
+            int wrong = 0;
+            StripedSink sink;
+            sink.begin = [&](uint32_t w, uint32_t h) { return int(w) == s->w && int(h) == s->h; };
+            sink.strip = [&](uint32_t y0, uint32_t rows, const uint8_t* rgb, size_t pitch) {
+                for (uint32_t r = 0; r < rows; ++r)
+                    for (int x = 0; x < s->w; ++x) {
+                        const uint8_t* got = rgb + r * pitch + x * 3;
+                        const uint8_t* want = static_cast<const uint8_t*>(s->pixels) + (y0 + r) * s->pitch + x * 4;
+                        wrong += std::memcmp(got, want, 3) != 0;
+                    }
+                return true;
+            };
+            EXPECT_EQ(decode_striped_png(png.string(), 4, sink), StripedDecode::decoded);
+            EXPECT_EQ(wrong, 0);
+        }
         const int k = s->w / t.width;
         EXPECT_EQ(s->w, t.width * k);
         EXPECT_EQ(s->h, t.height * k);

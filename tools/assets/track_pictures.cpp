@@ -4,7 +4,7 @@
 // road's edge is smooth, and every cell's centre pixel shows road exactly
 // when the grid lets a car drive there. Pictures are opaque RGB.
 #include <SDL.h>
-#include <SDL_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "asset_job.h"
+#include "base/atomic_file.h"
+#include "base/striped_png.h"
 #include "track_shape.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPixelsPerCell = 3;  // odd, so a cell's centre is a pixel's centre
+// Rows of a strip of the picture file: about 40 strips, a few for each
+// core that decodes them, each small beside the picture.
+constexpr uint32_t kPictureStripRows = 64;
 
 uint32_t hash2(int32_t x, int32_t y, uint32_t seed) {
     uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
@@ -546,19 +551,17 @@ bool draw_picture(const Course& course, const CourseFields& f, const std::string
                 px3[2] = static_cast<uint8_t>(std::clamp(out.b, 0.0, 255.0));
             }
     }
-    const std::string tmp = png_path + ".tmp";
-    bool ok = IMG_SavePNG(surf, tmp.c_str()) == 0;
-    if (!ok) std::fprintf(stderr, "track picture %s: %s\n", png_path.c_str(), IMG_GetError());
+    // In strips that the game decodes side by side (see base/striped_png.h).
+    std::vector<uint8_t> png;
+    bool ok = encode_striped_png(static_cast<const uint8_t*>(surf->pixels), static_cast<uint32_t>(pw),
+                                 static_cast<uint32_t>(ph), static_cast<size_t>(surf->pitch), kPictureStripRows,
+                                 Z_DEFAULT_COMPRESSION, png);
     SDL_FreeSurface(surf);
-    std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, png_path, ec);
-        if (ec) {
-            std::fprintf(stderr, "track picture %s: %s\n", png_path.c_str(), ec.message().c_str());
-            ok = false;
-        }
+    if (!ok) std::fprintf(stderr, "track picture %s: cannot encode\n", png_path.c_str());
+    if (ok && !replace_file_atomic(png_path, png.data(), png.size())) {
+        std::fprintf(stderr, "track picture %s: cannot write\n", png_path.c_str());
+        ok = false;
     }
-    if (!ok) fs::remove(tmp, ec);
     return ok;
 }
 

@@ -1,0 +1,224 @@
+// Pictures in strips: what the encoder writes is an ordinary PNG to libpng,
+// and the side-by-side decoder gives the same rows or refuses what it cannot
+// vouch for.
+#include "base/striped_png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Noise on the left (no filter predicts it), gradients on the right (every
+// filter does well somewhere), so the encoder's choice varies row by row.
+std::vector<uint8_t> test_picture(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    uint32_t seed = 12345;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            seed = seed * 1664525u + 1013904223u;
+            if (x < w / 3) {
+                p[0] = uint8_t(seed >> 24), p[1] = uint8_t(seed >> 16), p[2] = uint8_t(seed >> 8);
+            } else {
+                p[0] = uint8_t(x * 3 + y), p[1] = uint8_t(y * 2), p[2] = uint8_t((x + y) / 2 + (y % 7));
+            }
+        }
+    return rgb;
+}
+
+struct Decoded {
+    StripedDecode result = StripedDecode::failed;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    std::vector<int> times_given;  // per row
+    int begins = 0, strips = 0;
+};
+
+Decoded decode(const std::vector<uint8_t>& file, unsigned threads, int stop_after = -1) {
+    Decoded d;
+    StripedSink sink;
+    sink.begin = [&](uint32_t w, uint32_t h) {
+        ++d.begins;
+        d.width = w, d.height = h;
+        d.rgb.assign(size_t(w) * h * 3, 0);
+        d.times_given.assign(h, 0);
+        return true;
+    };
+    sink.strip = [&](uint32_t y0, uint32_t rows, const uint8_t* rgb, size_t pitch) {
+        EXPECT_LE(uint64_t(y0) + rows, d.height);
+        for (uint32_t r = 0; r < rows && y0 + r < d.height; ++r) {
+            std::memcpy(&d.rgb[size_t(y0 + r) * d.width * 3], rgb + r * pitch, size_t(d.width) * 3);
+            ++d.times_given[y0 + r];
+        }
+        return ++d.strips != stop_after;
+    };
+    d.result = decode_striped_png(file.data(), file.size(), threads, sink);
+    return d;
+}
+
+// libpng's own reading of the file, as RGB.
+bool libpng_reads(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    const bool ok = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void put32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+// Offsets of every chunk of `type` (at its length field).
+std::vector<size_t> chunks_of(const std::vector<uint8_t>& file, const char* type) {
+    std::vector<size_t> at;
+    for (size_t i = 8; i + 12 <= file.size(); i += 12 + get32(&file[i]))
+        if (std::memcmp(&file[i + 4], type, 4) == 0) at.push_back(i);
+    return at;
+}
+
+void fix_crc(std::vector<uint8_t>& file, size_t chunk) {
+    const uint32_t bytes = get32(&file[chunk]);
+    put32(&file[chunk + 8 + bytes], uint32_t(crc32(0, &file[chunk + 4], bytes + 4)));
+}
+
+TEST(StripedPng, ReadsBackTheSameRowsAsLibpngOnAnyNumberOfThreads) {
+    struct Case {
+        uint32_t w, h, rows_per_strip;
+    };
+    // one pixel; a last strip cut short; one strip only; many strips
+    for (const Case c : {Case{1, 1, 1}, Case{5, 7, 3}, Case{64, 64, 64}, Case{37, 200, 16}, Case{300, 97, 8}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " by " + std::to_string(c.rows_per_strip));
+        const std::vector<uint8_t> rgb = test_picture(c.w, c.h);
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(encode_striped_png(rgb.data(), c.w, c.h, size_t(c.w) * 3, c.rows_per_strip, 6, file));
+        std::vector<uint8_t> by_libpng;
+        ASSERT_TRUE(libpng_reads(file, by_libpng));
+        EXPECT_TRUE(by_libpng == rgb);
+        EXPECT_EQ(chunks_of(file, "IDAT").size(), (c.h + c.rows_per_strip - 1) / c.rows_per_strip);
+        for (unsigned threads : {1u, 3u, 8u}) {
+            const Decoded d = decode(file, threads);
+            EXPECT_EQ(d.result, StripedDecode::decoded) << threads << " threads";
+            EXPECT_EQ(d.begins, 1);
+            EXPECT_EQ(d.width, c.w);
+            EXPECT_EQ(d.height, c.h);
+            EXPECT_TRUE(d.rgb == rgb) << threads << " threads";
+            EXPECT_TRUE(std::all_of(d.times_given.begin(), d.times_given.end(), [](int n) { return n == 1; }));
+        }
+    }
+}
+
+TEST(StripedPng, LeavesOtherPngsToTheOrdinaryReaderUntouched) {
+    const uint32_t w = 40, h = 30;
+    const std::vector<uint8_t> rgb = test_picture(w, h);
+    std::vector<uint8_t> striped;
+    ASSERT_TRUE(encode_striped_png(rgb.data(), w, h, size_t(w) * 3, 8, 6, striped));
+
+    // written by libpng: one stream, no strip chunk
+    std::vector<uint8_t> plain;
+    {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = w, image.height = h, image.format = PNG_FORMAT_RGB;
+        png_alloc_size_t bytes = 0;
+        ASSERT_TRUE(png_image_write_get_memory_size(image, bytes, 0, rgb.data(), 0, nullptr));
+        plain.resize(bytes);
+        ASSERT_TRUE(png_image_write_to_memory(&image, plain.data(), &bytes, 0, rgb.data(), 0, nullptr));
+        plain.resize(bytes);
+    }
+    // the image data cut into chunks other than the strips
+    std::vector<uint8_t> rechunked(striped.begin(), striped.begin() + long(chunks_of(striped, "IDAT")[0]));
+    {
+        std::vector<uint8_t> data;
+        for (size_t at : chunks_of(striped, "IDAT"))
+            data.insert(data.end(), striped.begin() + long(at + 8),
+                        striped.begin() + long(at + 8 + get32(&striped[at])));
+        const size_t at = rechunked.size();
+        rechunked.resize(at + 12 + data.size());
+        put32(&rechunked[at], uint32_t(data.size()));
+        std::memcpy(&rechunked[at + 4], "IDAT", 4);
+        std::memcpy(&rechunked[at + 8], data.data(), data.size());
+        fix_crc(rechunked, at);
+        const size_t end = chunks_of(striped, "IEND")[0];
+        rechunked.insert(rechunked.end(), striped.begin() + long(end), striped.end());
+    }
+    std::vector<uint8_t> by_libpng;
+    ASSERT_TRUE(libpng_reads(rechunked, by_libpng));
+    EXPECT_TRUE(by_libpng == rgb);
+    // cut off before its end
+    const std::vector<uint8_t> cut(striped.begin(), striped.begin() + long(striped.size() / 2));
+
+    for (const auto& [what, file] : {std::pair<const char*, const std::vector<uint8_t>&>{"libpng's", plain},
+                                     {"rechunked", rechunked},
+                                     {"cut short", cut}}) {
+        SCOPED_TRACE(what);
+        const Decoded d = decode(file, 4);
+        EXPECT_EQ(d.result, StripedDecode::not_striped);
+        EXPECT_EQ(d.begins, 0);
+    }
+}
+
+TEST(StripedPng, RefusesDamagedStrips) {
+    const uint32_t w = 50, h = 64;
+    const std::vector<uint8_t> rgb = test_picture(w, h);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(encode_striped_png(rgb.data(), w, h, size_t(w) * 3, 8, 6, file));
+    const std::vector<size_t> idat = chunks_of(file, "IDAT");
+    ASSERT_EQ(idat.size(), 8u);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"a byte of a strip changed", file};
+        c.bytes[idat[3] + 8 + 5] ^= 0x10;
+        cases.push_back(c);
+        Case fixed{"a byte changed under a checksum made to match", c.bytes};
+        fix_crc(fixed.bytes, idat[3]);
+        cases.push_back(fixed);
+    }
+    {
+        Case c{"the picture's checksum changed", file};
+        const size_t last = idat.back();
+        c.bytes[last + 8 + get32(&file[last]) - 1] ^= 1;
+        fix_crc(c.bytes, last);
+        cases.push_back(c);
+    }
+    for (const Case& c : cases)
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            const Decoded d = decode(c.bytes, threads);
+            EXPECT_EQ(d.result, StripedDecode::failed);
+            // no row comes twice, damaged or not
+            EXPECT_TRUE(std::all_of(d.times_given.begin(), d.times_given.end(), [](int n) { return n <= 1; }));
+        }
+}
+
+TEST(StripedPng, StopsWhenTheSinkSaysSo) {
+    const uint32_t w = 20, h = 100;
+    const std::vector<uint8_t> rgb = test_picture(w, h);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(encode_striped_png(rgb.data(), w, h, size_t(w) * 3, 5, 6, file));
+    for (unsigned threads : {1u, 4u}) {
+        const Decoded d = decode(file, threads, 3);
+        EXPECT_EQ(d.result, StripedDecode::failed);
+        EXPECT_EQ(d.strips, 3) << threads << " threads";
+    }
+}
+
+}  // namespace

@@ -54,11 +54,15 @@ void tear_down(Shell& s) {
     release_audio_buffers(s.audio);
 }
 
+// Whether the first screen is a race (rather than the intro, menu or help).
+bool straight_to_race(const LaunchOptions& opt) {
+    return !opt.menu && !opt.help_screen && (opt.fast || opt.arcade_flag || opt.ai || opt.ai2);
+}
+
 // The music the first screen starts with, then the finish cues every race loads.
 std::vector<std::string> first_sounds(const LaunchOptions& opt) {
-    const bool straight_to_race = !opt.menu && !opt.help_screen && (opt.fast || opt.arcade_flag || opt.ai || opt.ai2);
     int32_t song_index = -1;
-    return {straight_to_race ? pick_next_song(song_index) : kMenuMusicFile, kJingleFile, kCheerFile, kStingFile};
+    return {straight_to_race(opt) ? pick_next_song(song_index) : kMenuMusicFile, kJingleFile, kCheerFile, kStingFile};
 }
 
 void print_display_lines(SDL_Window* window, SDL_Renderer* renderer) {
@@ -119,7 +123,9 @@ int main(int argc, char** argv) {
     const bool one_shot = opt.finish || opt.test_ghost || opt.winner_test || opt.keyboard_test;
     start_gl_probe();  // first: it takes longest, and the window waits for it
     if (!one_shot) preload_track(first_track_file(opt.start_slot));
-    preload_picture(first_track_picture(opt.start_slot));
+    // The first race frame waits for the picture; the intro and the menu do
+    // not. Beyond four threads the decode gains little and slows SDL's start.
+    preload_picture(first_track_picture(opt.start_slot), straight_to_race(opt) ? worker_threads(4) : 2);
     Shell s;
     if (!one_shot) preload_sounds(first_sounds(opt), s.audio.rate);
 

@@ -78,7 +78,7 @@ void rgb_to_xrgb(const unsigned char* rgb, uint32_t* out, uint32_t width) {
         out[x] = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
 }
 
-void decode_ahead(Preload& p, const std::string& path) {
+void decode_ahead(Preload& p, const std::string& path, unsigned threads) {
     PngStripSink sink;
     sink.begin = [&p](const PngLayout& layout) {
         std::lock_guard<std::mutex> hold(p.lock);
@@ -121,7 +121,7 @@ void decode_ahead(Preload& p, const std::string& path) {
     // The strips are sized from the picture's width, known only from its header.
     uint32_t w = 0, h = 0;
     read_png_size(path, w, h);
-    const bool ok = decode_png_strips(path, rows_per_strip(PngLayout{w, h, true}), sink);
+    const bool ok = decode_png_strips(path, rows_per_strip(PngLayout{w, h, true}), sink, threads);
     std::lock_guard<std::mutex> hold(p.lock);
     p.ok = ok;
     p.finished = true;
@@ -239,7 +239,7 @@ std::string first_track_picture(int32_t start_slot) {
     return {};
 }
 
-void preload_picture(const std::string& path) {
+void preload_picture(const std::string& path, unsigned threads) {
     Preload& p = preload();
     p.reset();
     // Only a PNG within the size limits is decoded ahead; anything else is
@@ -247,7 +247,7 @@ void preload_picture(const std::string& path) {
     uint32_t w = 0, h = 0;
     if (path.empty() || !read_png_size(path, w, h) || !picture_size_allowed(w, h)) return;
     p.path = path;
-    p.worker = std::thread([&p, path] { decode_ahead(p, path); });
+    p.worker = std::thread([&p, path, threads] { decode_ahead(p, path, threads); });
 }
 
 SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/parallel_for.h"
+
 // The picture beside a track file: the same path with ".png" as extension.
 std::string track_picture_path(const std::string& track_path);
 
@@ -15,8 +17,10 @@ std::string track_picture_path(const std::string& track_path);
 std::string first_track_picture(int32_t start_slot);
 
 // Starts decoding the image file in the background, a strip of rows at a
-// time; a second call replaces the first.
-void preload_picture(const std::string& path);
+// time, on up to `threads` processors: all of them when the first frame waits
+// for the picture, a few when it only has to be ready after the intro, so that
+// the rest of the start-up is not slowed. A second call replaces the first.
+void preload_picture(const std::string& path, unsigned threads = worker_threads());
 
 // The track picture as a texture with linear scaling: the preloaded one when
 // it is of this path (its strips uploaded as they are decoded), else loaded

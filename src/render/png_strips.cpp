@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/parallel_for.h"
 #include "base/striped_png.h"
 
 namespace {
@@ -64,13 +63,13 @@ bool run(Decode& d, uint32_t strip_rows, const PngStripSink& sink) {
 
 }  // namespace
 
-bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngStripSink& sink) {
+bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngStripSink& sink, unsigned threads) {
     // The shipped pictures come in strips that decode on several cores; any
     // other PNG goes through libpng.
     StripedSink striped;
     striped.begin = [&](uint32_t width, uint32_t height) { return sink.begin(PngLayout{width, height, false}); };
     striped.strip = sink.strip;
-    switch (decode_striped_png(path, worker_threads(), striped)) {
+    switch (decode_striped_png(path, threads, striped)) {
         case StripedDecode::decoded:
             return true;
         case StripedDecode::failed:

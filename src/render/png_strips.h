@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "base/parallel_for.h"
+
 // What the rows are handed over as: 8-bit RGB (3 bytes a pixel) for a
 // picture without transparency, 8-bit RGBA otherwise. Palette, grey and
 // 16-bit pictures are widened or narrowed to these.
@@ -30,4 +32,6 @@ struct PngStripSink {
 // their rows only come together at the last pass. False when the file cannot be read, is not a
 // PNG, is damaged or the sink stopped it; strips already handed over stay
 // handed over.
-bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngStripSink& sink);
+// `threads` is how many processors a striped picture may take (at least one).
+bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngStripSink& sink,
+                       unsigned threads = worker_threads());

@@ -67,7 +67,9 @@ HeadToHead parse_head_to_head(const std::string& text) {
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
+        // A name may begin with '#', and the pair is written in name order,
+        // so a record can start with one: what sets a comment (the file's
+        // own first line, a player's note) apart is that it is not a record.
         std::vector<std::string> f = split_tabs(line);
         if (f.size() != 4) continue;
         PairWins w;

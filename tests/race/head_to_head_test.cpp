@@ -67,6 +67,17 @@ TEST(HeadToHeadStore, APairCountsInEitherOrderAndIsWrittenInNameOrder) {
     EXPECT_EQ(parse_head_to_head(format_head_to_head(s)), s);
 }
 
+TEST(HeadToHeadStore, NamesThatLookLikeACommentAreKept) {
+    // '#' sorts before letters and digits, so these pairs are written with a
+    // line that starts with it
+    HeadToHead s;
+    add_win(s, "#1", "Kiro");
+    add_win(s, "#2", "#1");
+    add_win(s, "# a note", "Vesna");
+    EXPECT_EQ(parse_head_to_head(format_head_to_head(s)), s);
+    EXPECT_TRUE(parse_head_to_head(std::string(kHeader) + "# an old\tnote\n#\n").empty());
+}
+
 TEST(HeadToHeadStore, OnlyTwoDifferentStorableNamesCount) {
     EXPECT_TRUE(counts_for_head_to_head("Kiro", "Vesna"));
     EXPECT_FALSE(counts_for_head_to_head("", "Vesna"));

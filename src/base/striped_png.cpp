@@ -311,11 +311,15 @@ bool encode_striped_png(const uint8_t* rgb, uint32_t width, uint32_t height, siz
         packed.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 64);
         size_t at = 0;
         if (y0 == 0) {
-            // zlib header: deflate, 32 KB window, the level's hint, check bits
-            const int hint = level == 0 || level == 1  ? 0
-                             : level < 6 && level > 1  ? 1
-                             : level == 6 || level < 0 ? 2
-                                                       : 3;
+            // zlib header: deflate, 32 KB window, check bits, and a hint of
+            // the level (0 fastest, 1 fast, 2 the default, 3 best)
+            int hint = 2;
+            if (level == 0 || level == 1)
+                hint = 0;
+            else if (level >= 2 && level <= 5)
+                hint = 1;
+            else if (level >= 7)
+                hint = 3;
             packed[0] = 0x78;
             packed[1] = static_cast<uint8_t>(hint << 6);
             packed[1] = static_cast<uint8_t>(packed[1] + (31 - (0x78 * 256 + packed[1]) % 31));

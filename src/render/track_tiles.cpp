@@ -34,6 +34,27 @@ void keep_level(ViewTiles& own, SDL_Texture* picture, SDL_Texture* level, int32_
     own.level_generation = g_generation;
 }
 
+// Halves the w x h picture `halvings` times and keeps the last half as own's
+// level. make_half(from, w, h, half_w, half_h) makes the half-size copy of
+// `from` (w x h), or destroys what it made and gives null; each copy but the
+// last is freed once its half is made.
+template <typename MakeHalf>
+bool halve_into_level(ViewTiles& own, SDL_Texture* picture, int32_t w, int32_t h, int32_t halvings,
+                      MakeHalf make_half) {
+    SDL_Texture* from = picture;
+    for (int32_t n = 0; n < halvings; ++n) {
+        const int32_t hw = std::max(1, (w + 1) / 2), hh = std::max(1, (h + 1) / 2);
+        SDL_Texture* half = make_half(from, w, h, hw, hh);
+        if (from != picture) SDL_DestroyTexture(from);
+        if (!half) return false;
+        from = half;
+        w = hw;
+        h = hh;
+    }
+    keep_level(own, picture, from, w, h, halvings);
+    return true;
+}
+
 bool level_matches(const ViewTiles& t, const SDL_Texture* picture, int32_t halvings) {
     return t.level && t.level_of == picture && t.level_generation == g_generation && t.halvings == halvings;
 }
@@ -134,53 +155,46 @@ bool build_level_cpu(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* pictur
     SDL_QueryTexture(picture, &format, nullptr, nullptr, nullptr);
     SDL_BlendMode picture_blend = SDL_BLENDMODE_NONE;
     SDL_GetTextureBlendMode(picture, &picture_blend);
-    SDL_Texture* from = picture;
-    bool ok = true;
-    for (int32_t n = 0; n < halvings && ok; ++n) {
-        const int32_t hw = std::max(1, (w + 1) / 2), hh = std::max(1, (h + 1) / 2);
+    const auto make_half = [&](SDL_Texture* from, int32_t from_w, int32_t from_h, int32_t hw,
+                               int32_t hh) -> SDL_Texture* {
         SDL_Texture* half = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, hw, hh);
+        if (!half) return nullptr;
         void *in = nullptr, *out = nullptr;
         int in_pitch = 0, out_pitch = 0;
-        ok = half && SDL_LockTexture(from, nullptr, &in, &in_pitch) == 0;
-        if (ok && SDL_LockTexture(half, nullptr, &out, &out_pitch) != 0) {
-            SDL_UnlockTexture(from);
-            ok = false;
+        if (SDL_LockTexture(from, nullptr, &in, &in_pitch) != 0) {
+            SDL_DestroyTexture(half);
+            return nullptr;
         }
-        if (ok) {
-            // in bands of rows over the processors: a whole picture is millions of pixels
-            constexpr int32_t kBand = 64;
-            const auto halve_band = [&](size_t band) {
-                const int32_t y_end = std::min<int32_t>(hh, int32_t(band + 1) * kBand);
-                for (int32_t y = int32_t(band) * kBand; y < y_end; ++y) {
-                    const auto* r0 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
-                                                                       size_t(std::min(2 * y, h - 1)) * in_pitch);
-                    const auto* r1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
-                                                                       size_t(std::min(2 * y + 1, h - 1)) * in_pitch);
-                    auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * out_pitch);
-                    for (int32_t x = 0; x < hw; ++x) {
-                        const int32_t a = std::min(2 * x, w - 1), b = std::min(2 * x + 1, w - 1);
-                        o[x] = average4(r0[a], r0[b], r1[a], r1[b]);
-                    }
+        if (SDL_LockTexture(half, nullptr, &out, &out_pitch) != 0) {
+            SDL_UnlockTexture(from);
+            SDL_DestroyTexture(half);
+            return nullptr;
+        }
+        // in bands of rows over the processors: a whole picture is millions of pixels
+        constexpr int32_t kBand = 64;
+        const auto halve_band = [&](size_t band) {
+            const int32_t y_end = std::min<int32_t>(hh, int32_t(band + 1) * kBand);
+            for (int32_t y = int32_t(band) * kBand; y < y_end; ++y) {
+                const auto* r0 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
+                                                                   size_t(std::min(2 * y, from_h - 1)) * in_pitch);
+                const auto* r1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(in) +
+                                                                   size_t(std::min(2 * y + 1, from_h - 1)) * in_pitch);
+                auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * out_pitch);
+                for (int32_t x = 0; x < hw; ++x) {
+                    const int32_t a = std::min(2 * x, from_w - 1), b = std::min(2 * x + 1, from_w - 1);
+                    o[x] = average4(r0[a], r0[b], r1[a], r1[b]);
                 }
-            };
-            const size_t bands = size_t(hh + kBand - 1) / kBand;
-            parallel_for(bands, bands > 1 ? worker_threads() : 1, halve_band);
-            SDL_UnlockTexture(half);
-            SDL_UnlockTexture(from);
-            SDL_SetTextureScaleMode(half, SDL_ScaleModeLinear);
-            SDL_SetTextureBlendMode(half, picture_blend);
-        }
-        if (from != picture) SDL_DestroyTexture(from);
-        from = half;
-        w = hw;
-        h = hh;
-    }
-    if (!ok) {
-        if (from && from != picture) SDL_DestroyTexture(from);
-        return false;
-    }
-    keep_level(own, picture, from, w, h, halvings);
-    return true;
+            }
+        };
+        const size_t bands = size_t(hh + kBand - 1) / kBand;
+        parallel_for(bands, bands > 1 ? worker_threads() : 1, halve_band);
+        SDL_UnlockTexture(half);
+        SDL_UnlockTexture(from);
+        SDL_SetTextureScaleMode(half, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(half, picture_blend);
+        return half;
+    };
+    return halve_into_level(own, picture, w, h, halvings, make_half);
 }
 
 // Pixels of a texture locked whole.
@@ -265,33 +279,25 @@ bool build_level(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* picture, i
     SDL_GetTextureBlendMode(picture, &picture_blend);
     SDL_ScaleMode picture_scale = SDL_ScaleModeLinear;
     SDL_GetTextureScaleMode(picture, &picture_scale);
-    SDL_Texture* from = picture;
-    bool ok = true;
     TargetSwitch target(renderer);
-    for (int32_t n = 0; n < halvings && ok; ++n) {
-        const int32_t hw = std::max(1, (w + 1) / 2), hh = std::max(1, (h + 1) / 2);
+    const auto make_half = [&](SDL_Texture* from, int32_t, int32_t, int32_t hw, int32_t hh) -> SDL_Texture* {
         SDL_Texture* half = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, hw, hh);
-        ok = half && SDL_SetRenderTarget(renderer, half) == 0;
-        if (ok) {
-            SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
-            SDL_SetTextureScaleMode(from, SDL_ScaleModeLinear);
-            SDL_RenderCopy(renderer, from, nullptr, nullptr);
-            SDL_SetTextureScaleMode(half, SDL_ScaleModeLinear);
-            SDL_SetTextureBlendMode(half, picture_blend);
+        if (!half) return nullptr;
+        if (SDL_SetRenderTarget(renderer, half) != 0) {
+            SDL_DestroyTexture(half);
+            return nullptr;
         }
-        if (from != picture) SDL_DestroyTexture(from);
-        from = half;
-        w = hw;
-        h = hh;
-    }
+        SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(from, SDL_ScaleModeLinear);
+        SDL_RenderCopy(renderer, from, nullptr, nullptr);
+        SDL_SetTextureScaleMode(half, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(half, picture_blend);
+        return half;
+    };
+    const bool ok = halve_into_level(own, picture, w, h, halvings, make_half);
     SDL_SetTextureBlendMode(picture, picture_blend);
     SDL_SetTextureScaleMode(picture, picture_scale);
-    if (!ok) {
-        if (from && from != picture) SDL_DestroyTexture(from);
-        return false;
-    }
-    keep_level(own, picture, from, w, h, halvings);
-    return true;
+    return ok;
 }
 
 struct Span {

@@ -15,6 +15,11 @@ void start_gl_probe();
 // rasteriser.
 inline constexpr const char* kNoGpuDevice = "CPU rasteriser (no GPU device)";
 
+// Asks now, on the calling thread, whatever the device nodes say: the name
+// GL_RENDERER gives, or none when X or GL cannot answer, a server that
+// refuses the question included (the process goes on either way).
+std::optional<std::string> ask_gl_renderer();
+
 // The name GL_RENDERER gives, waiting for the answer; none when the question
 // was not asked or could not be answered (the caller then asks through SDL).
 std::optional<std::string> gl_probe_answer();

@@ -21,8 +21,10 @@
 #include "render/font_set.h"
 #include "render/ghost_sprite.h"
 #include "render/hud.h"
+#include "render/picture_preload.h"
 #include "render/render_settings.h"
 #include "render/sprite.h"
+#include "render/track_tiles.h"
 #include "render/view.h"
 #include "render/world.h"
 #include "sim/car.h"
@@ -79,7 +81,10 @@ void fill_trail(Car& car, double cx, double cy, double radius) {
     car.state.speed = 0.25;
 }
 
-enum Picture : int { kShippedPicture = 0, kLargePicture = 1 };
+// The shipped picture as a static texture; a synthetic large one; or the
+// shipped picture loaded as the game loads it (on the software renderer a
+// streaming texture, whose tiles are made on the CPU).
+enum Picture : int { kShippedPicture = 0, kLargePicture = 1, kGamePicture = 2 };
 
 bool open_scene(Scene& s, const char* driver, bool accelerated, OutputSize out, int picture) {
     setenv("SDL_VIDEODRIVER", driver, 1);
@@ -105,6 +110,8 @@ bool open_scene(Scene& s, const char* driver, bool accelerated, OutputSize out, 
     zoom_level = 0;
     if (picture == kLargePicture) {
         s.raster = synthetic_picture(s.renderer, 4000, 2500);
+    } else if (picture == kGamePicture) {
+        s.raster = load_track_picture(s.renderer, "tracks/1_meadow_loop.png");
     } else {
         s.raster = IMG_LoadTexture(s.renderer, "tracks/1_meadow_loop.png");
         if (s.raster) SDL_SetTextureScaleMode(s.raster, SDL_ScaleModeLinear);
@@ -235,7 +242,9 @@ void run_frames(benchmark::State& state, const char* driver, bool accelerated) {
         SDL_RenderPresent(s.renderer);
     }
     cpu.report(state, out);
-    state.SetLabel(s.backend + (picture == kLargePicture ? " 4000x2500 picture" : ""));
+    state.SetLabel(s.backend + (picture == kLargePicture ? " 4000x2500 picture"
+                                : picture == kGamePicture ? " picture as the game loads it"
+                                                          : ""));
     close_scene(s);
     set_tick_source(nullptr);
 }
@@ -245,6 +254,13 @@ void BM_FrameSoftware(benchmark::State& state) {
 }
 void BM_FrameAccelerated(benchmark::State& state) {
     run_frames(state, "offscreen", true);
+}
+// The game's own picture on the software renderer, its tiles copied into the
+// window's pixels (1) or through the renderer (0).
+void BM_FrameSoftwareWindowCopies(benchmark::State& state) {
+    allow_window_tile_copies(state.range(3) != 0);
+    run_frames(state, "dummy", false);
+    allow_window_tile_copies(true);
 }
 
 }  // namespace
@@ -260,3 +276,12 @@ void frame_args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_FrameSoftware)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(frame_args);
 BENCHMARK(BM_FrameAccelerated)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(frame_args);
+// Arguments: as above, then window copies (0 off, 1 on); output 3 is 3840 x 2160.
+BENCHMARK(BM_FrameSoftwareWindowCopies)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int parts : {int(kAll), int(kTrack)})
+            for (int out : {1, 2, 3})
+                for (int copies : {0, 1}) b->Args({parts, out, kGamePicture, copies});
+    });

@@ -28,7 +28,7 @@ inline void finish_frame(SDL_Renderer* renderer) {
 struct OutputSize {
     int w, h;
 };
-constexpr OutputSize kOutputSizes[] = {{1280, 720}, {1920, 1080}, {2560, 1440}};
+constexpr OutputSize kOutputSizes[] = {{1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
 
 // Starts counting a run's CPU time; report() puts "cpu_ms/frame" and the
 // output size on the benchmark.

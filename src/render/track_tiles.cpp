@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -351,6 +352,58 @@ bool make_tiles_cpu(SDL_Renderer* renderer, ViewTiles& t, SDL_Texture* source, i
     return true;
 }
 
+// The missing tiles of i0 .. i1 x j0 .. j1 drawn by the renderer into the
+// atlas, a linear copy of the source each, all under one change of target.
+bool make_tiles_gpu(SDL_Renderer* renderer, ViewTiles& t, SDL_Texture* source, int32_t source_w, int32_t source_h,
+                    int32_t extent_w, int32_t extent_h, int32_t i0, int32_t i1, int32_t j0, int32_t j1, bool software) {
+    const int32_t S = kTrackTileSize;
+    SDL_BlendMode source_blend = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(source, &source_blend);
+    SDL_ScaleMode source_scale = SDL_ScaleModeLinear;
+    SDL_GetTextureScaleMode(source, &source_scale);
+    SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
+    TargetSwitch target(renderer);
+    if (SDL_SetRenderTarget(renderer, t.atlas) != 0) return false;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    const double per_x = double(source_w) / extent_w, per_y = double(source_h) / extent_h;
+    for (int32_t j = j0; j <= j1; ++j) {
+        for (int32_t i = i0; i <= i1; ++i) {
+            const size_t slot = slot_index(t, i, j);
+            if (t.slot_key[slot] == tile_key(i, j)) continue;
+            const int32_t slot_x = int32_t(slot % t.slots_x) * S, slot_y = int32_t(slot / t.slots_x) * S;
+            const SDL_Rect cell{slot_x, slot_y, S, S};
+            SDL_RenderSetClipRect(renderer, &cell);
+            // a transparent picture lies over black, as the view beneath it is
+            if (source_blend != SDL_BLENDMODE_NONE) SDL_RenderFillRect(renderer, &cell);
+            // the source pixels this tile samples, one more on each side for the filter
+            const int32_t x0 = i * S, y0 = j * S;
+            const int32_t u0 = std::max(0, static_cast<int32_t>(std::floor(x0 * per_x)) - 1);
+            const int32_t u1 = std::min(source_w, static_cast<int32_t>(std::ceil((x0 + S) * per_x)) + 1);
+            const int32_t v0 = std::max(0, static_cast<int32_t>(std::floor(y0 * per_y)) - 1);
+            const int32_t v1 = std::min(source_h, static_cast<int32_t>(std::ceil((y0 + S) * per_y)) + 1);
+            if (u1 > u0 && v1 > v0) {
+                const SDL_Rect src{u0, v0, u1 - u0, v1 - v0};
+                const double dx = slot_x + u0 / per_x - x0, dy = slot_y + v0 / per_y - y0;
+                const double dw = (u1 - u0) / per_x, dh = (v1 - v0) / per_y;
+                SDL_FRect dst{float(dx), float(dy), float(dw), float(dh)};
+                // The software renderer truncates position and size each on
+                // its own, which can drop the tile's last column; give it
+                // whole pixels that cover the exact rectangle instead.
+                if (software)
+                    dst = SDL_FRect{float(std::floor(dx)), float(std::floor(dy)),
+                                    float(std::ceil(dx + dw) - std::floor(dx)),
+                                    float(std::ceil(dy + dh) - std::floor(dy))};
+                SDL_RenderCopyF(renderer, source, &src, &dst);
+            }
+            t.slot_key[slot] = tile_key(i, j);
+        }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetTextureScaleMode(source, source_scale);
+    return true;
+}
+
 // The tiles copied one to one: whole output pixels, nudged a quarter pixel so
 // that rounding and sampling both land inside the intended pixel.
 void copy_tiles(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y, int32_t ox, int32_t oy, int32_t i0,
@@ -371,7 +424,98 @@ void copy_tiles(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y
     }
 }
 
+// The renderer's viewport in output pixels, where its copies are placed and
+// clipped: SDL keeps it to itself and hands out only a rounded logical one, so
+// it is worked out here by SDL's own rule for a logical size (the whole
+// output at the same aspect, else bars above and below or at the sides).
+// False where that rule does not apply: no logical size, integer scaling or
+// the overscan mode.
+bool pixel_viewport(SDL_Renderer* renderer, SDL_Rect& out) {
+    int lw = 0, lh = 0, w = 0, h = 0;
+    SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+    if (lw <= 0 || lh <= 0 || SDL_RenderGetIntegerScale(renderer)) return false;
+    const char* mode = SDL_GetHint(SDL_HINT_RENDER_LOGICAL_SIZE_MODE);
+    if (mode && (mode[0] == '1' || SDL_strcasecmp(mode, "overscan") == 0)) return false;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    const float want = float(lw) / float(lh), real = float(w) / float(h);
+    if (std::fabs(double(want) - double(real)) < 0.0001) {
+        out = SDL_Rect{0, 0, w, h};
+    } else if (want > real) {
+        const float scale = float(w) / float(lw);
+        const int vh = static_cast<int>(std::floor(double(float(lh) * scale)));
+        out = SDL_Rect{0, (h - vh) / 2, w, vh};
+    } else {
+        const float scale = float(h) / float(lh);
+        const int vw = static_cast<int>(std::floor(double(float(lw) * scale)));
+        out = SDL_Rect{(w - vw) / 2, 0, vw, h};
+    }
+    return true;
+}
+
+bool g_window_copies = true;
+
+// On the software renderer drawing into its window, the tiles go straight
+// into the window's pixels, a row at a time and, for a big view, on several
+// threads: through the renderer every tile is its own blit on this thread,
+// which at 3840 x 2160 alone takes more than a frame's time. The pixels land
+// where the renderer's copies put them: its viewport's corner in output pixels
+// plus the same whole output pixels, clipped to the viewport. False, with
+// nothing drawn, where that cannot be done.
+bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y, int32_t ox, int32_t oy,
+                          int32_t i0, int32_t i1) {
+    if (!g_window_copies || SDL_GetRenderTarget(renderer) || SDL_RenderIsClipEnabled(renderer)) return false;
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    SDL_Surface* screen = window ? SDL_GetWindowSurface(window) : nullptr;
+    Uint32 format = 0;
+    if (!screen || SDL_MUSTLOCK(screen) || SDL_QueryTexture(t.atlas, &format, nullptr, nullptr, nullptr) != 0 ||
+        screen->format->format != format || screen->format->BytesPerPixel != 4)
+        return false;
+    SDL_Rect vp{};
+    if (!pixel_viewport(renderer, vp)) return false;
+    const int32_t left = vp.x, top = vp.y;
+    const int32_t right = std::min<int32_t>(screen->w, vp.x + vp.w), bottom = std::min<int32_t>(screen->h, vp.y + vp.h);
+    const int32_t x_from = std::max(left + on_x.start, std::max(left, 0)), x_to = std::min(left + on_x.end, right);
+    const int32_t y_from = std::max(top + on_y.start, std::max(top, 0)), y_to = std::min(top + on_y.end, bottom);
+    if (x_from >= x_to || y_from >= y_to) return true;
+    void* atlas_pixels = nullptr;
+    int atlas_pitch = 0;
+    if (SDL_LockTexture(t.atlas, nullptr, &atlas_pixels, &atlas_pitch) != 0) return false;
+    // What was drawn before lies beneath the tiles, what comes after over them.
+    SDL_RenderFlush(renderer);
+    const int32_t S = kTrackTileSize;
+    const auto copy_rows = [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const int32_t vy = y - top;  // relative to the viewport, as on_y
+            const int32_t j = (vy - oy) / S;
+            const int32_t slot_row = int32_t(size_t(j % t.slots_y)) * S + (vy - oy - j * S);
+            const auto* from = static_cast<const uint8_t*>(atlas_pixels) + size_t(slot_row) * atlas_pitch;
+            auto* to = static_cast<uint8_t*>(screen->pixels) + size_t(y) * screen->pitch;
+            for (int32_t i = i0; i <= i1; ++i) {
+                const int32_t a = std::max(x_from, left + ox + i * S), b = std::min(x_to, left + ox + (i + 1) * S);
+                if (a >= b) continue;
+                const int32_t slot_x = int32_t(size_t(i % t.slots_x)) * S + (a - left - ox - i * S);
+                std::memcpy(to + size_t(a) * 4, from + size_t(slot_x) * 4, size_t(b - a) * 4);
+            }
+        }
+    };
+    // Above a couple of megapixels the copy is worth the threads' start.
+    constexpr int32_t kBand = 64;
+    constexpr int64_t kPixelsWorthThreads = 2'000'000;
+    const int32_t bands = (y_to - y_from + kBand - 1) / kBand;
+    const bool big = int64_t(x_to - x_from) * (y_to - y_from) >= kPixelsWorthThreads;
+    parallel_for(size_t(bands), big ? worker_threads(4) : 1, [&](size_t band) {
+        const int32_t y0 = y_from + int32_t(band) * kBand;
+        copy_rows(y0, std::min(y_to, y0 + kBand));
+    });
+    SDL_UnlockTexture(t.atlas);
+    return true;
+}
+
 }  // namespace
+
+void allow_window_tile_copies(bool allow) {
+    g_window_copies = allow;
+}
 
 void invalidate_track_tiles() {
     ++g_generation;
@@ -488,58 +632,13 @@ bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& o
         } else {
             destroy_level(t);
         }
-        if (cpu) {
-            if (!make_tiles_cpu(renderer, t, source, source_w, source_h, extent_w, extent_h, i0, i1, j0, j1))
-                return false;
-            copy_tiles(renderer, t, on_x, on_y, ox, oy, i0, i1, j0, j1, sx, sy);
-            return true;
-        }
-        SDL_BlendMode source_blend = SDL_BLENDMODE_NONE;
-        SDL_GetTextureBlendMode(source, &source_blend);
-        SDL_ScaleMode source_scale = SDL_ScaleModeLinear;
-        SDL_GetTextureScaleMode(source, &source_scale);
-        SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
-        TargetSwitch target(renderer);
-        if (SDL_SetRenderTarget(renderer, t.atlas) != 0) return false;
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        const double per_x = double(source_w) / extent_w, per_y = double(source_h) / extent_h;
-        for (int32_t j = j0; j <= j1; ++j) {
-            for (int32_t i = i0; i <= i1; ++i) {
-                const size_t slot = slot_of(i, j);
-                if (t.slot_key[slot] == tile_key(i, j)) continue;
-                const int32_t slot_x = int32_t(slot % slots_x) * S, slot_y = int32_t(slot / slots_x) * S;
-                const SDL_Rect cell{slot_x, slot_y, S, S};
-                SDL_RenderSetClipRect(renderer, &cell);
-                // a transparent picture lies over black, as the view beneath it is
-                if (source_blend != SDL_BLENDMODE_NONE) SDL_RenderFillRect(renderer, &cell);
-                // the source pixels this tile samples, one more on each side for the filter
-                const int32_t x0 = i * S, y0 = j * S;
-                const int32_t u0 = std::max(0, static_cast<int32_t>(std::floor(x0 * per_x)) - 1);
-                const int32_t u1 = std::min(source_w, static_cast<int32_t>(std::ceil((x0 + S) * per_x)) + 1);
-                const int32_t v0 = std::max(0, static_cast<int32_t>(std::floor(y0 * per_y)) - 1);
-                const int32_t v1 = std::min(source_h, static_cast<int32_t>(std::ceil((y0 + S) * per_y)) + 1);
-                if (u1 > u0 && v1 > v0) {
-                    const SDL_Rect src{u0, v0, u1 - u0, v1 - v0};
-                    const double dx = slot_x + u0 / per_x - x0, dy = slot_y + v0 / per_y - y0;
-                    const double dw = (u1 - u0) / per_x, dh = (v1 - v0) / per_y;
-                    SDL_FRect dst{float(dx), float(dy), float(dw), float(dh)};
-                    // The software renderer truncates position and size each on
-                    // its own, which can drop the tile's last column; give it
-                    // whole pixels that cover the exact rectangle instead.
-                    if (software)
-                        dst = SDL_FRect{float(std::floor(dx)), float(std::floor(dy)),
-                                        float(std::ceil(dx + dw) - std::floor(dx)),
-                                        float(std::ceil(dy + dh) - std::floor(dy))};
-                    SDL_RenderCopyF(renderer, source, &src, &dst);
-                }
-                t.slot_key[slot] = tile_key(i, j);
-            }
-        }
-        SDL_RenderSetClipRect(renderer, nullptr);
-        SDL_SetTextureScaleMode(source, source_scale);
+        const bool made =
+            cpu ? make_tiles_cpu(renderer, t, source, source_w, source_h, extent_w, extent_h, i0, i1, j0, j1)
+                : make_tiles_gpu(renderer, t, source, source_w, source_h, extent_w, extent_h, i0, i1, j0, j1, software);
+        if (!made) return false;
     }
 
-    copy_tiles(renderer, t, on_x, on_y, ox, oy, i0, i1, j0, j1, sx, sy);
+    if (!cpu || !copy_tiles_to_window(renderer, t, on_x, on_y, ox, oy, i0, i1))
+        copy_tiles(renderer, t, on_x, on_y, ox, oy, i0, i1, j0, j1, sx, sy);
     return true;
 }

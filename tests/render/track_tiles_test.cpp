@@ -325,3 +325,60 @@ TEST_F(TrackTiles, RasterMatchesCellsDrawnOneByOne) {
         EXPECT_EQ(made, pixels) << "scale " << scale;
     }
 }
+
+// Into the window itself the tiles are copied straight into its pixels; they
+// must land exactly where the renderer's own copies put them: at every zoom,
+// in both views, with bars at the sides (1366 x 768, a viewport a fraction of
+// a pixel narrower than the output) or above and below (1920 x 1200), and on
+// several threads (3840 x 2160).
+TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    world_scale = 10;
+    for (auto [w, h] : {std::pair{1280, 720}, {1366, 768}, {1920, 1200}, {3840, 2160}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SDL_Window* window = SDL_CreateWindow("t", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        SDL_RenderSetLogicalSize(renderer, 1280, 720);
+        SDL_Texture* noise = picture(
+            renderer, 2000, 1500,
+            [](int x, int y) {
+                return grey(static_cast<int>((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 24));
+            },
+            true);
+        View red = split_view(200, 150, 61.3, 47.9), blue = split_view(200, 150, 140, 100);
+        blue.own.viewport = viewport_for(ViewMode::split, 2);
+        std::vector<uint32_t> drawn[2];
+        for (int level : {-6, 0, 5}) {
+            zoom_level = level;
+            for (bool straight : {true, false}) {
+                allow_window_tile_copies(straight);
+                SDL_SetRenderDrawColor(renderer, 40, 0, 0, 255);
+                SDL_RenderClear(renderer);
+                for (View* v : {&red, &blue}) {
+                    const ViewPlacement place = place_view(v->own, CarPose{}, v->track, 2000, 1500);
+                    ASSERT_TRUE(draw_track_tiles(renderer, v->own, v->other, noise, 2000, 1500, v->track, place));
+                }
+                std::vector<uint32_t>& out = drawn[straight];
+                out.assign(size_t(w) * h, 0);
+                ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4), 0);
+            }
+            allow_window_tile_copies(true);
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < drawn[0].size(); ++i)
+                if (drawn[0][i] != drawn[1][i] && differ++ == 0) first = i;
+            EXPECT_EQ(differ, 0u) << "zoom " << level << ": first at x " << first % w << ", y " << first / w;
+            // the views are really drawn: not all one colour
+            EXPECT_NE(std::count(drawn[1].begin(), drawn[1].end(), drawn[1][size_t(h / 2) * w + w / 4]),
+                      std::ptrdiff_t(drawn[1].size()));
+        }
+        destroy_view_tiles(red.own.tiles);
+        destroy_view_tiles(blue.own.tiles);
+        SDL_DestroyTexture(noise);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+    }
+    zoom_level = 0;
+    SDL_Quit();
+}

@@ -454,13 +454,16 @@ bool pixel_viewport(SDL_Renderer* renderer, SDL_Rect& out) {
 
 bool g_window_copies = true;
 
-// On the software renderer drawing into its window, the tiles go straight
-// into the window's pixels, a row at a time and, for a big view, on several
-// threads: through the renderer every tile is its own blit on this thread,
-// which at 3840 x 2160 alone takes more than a frame's time. The pixels land
-// where the renderer's copies put them: its viewport's corner in output pixels
-// plus the same whole output pixels, clipped to the viewport. False, with
-// nothing drawn, where that cannot be done.
+// On the software renderer drawing into its window, the tiles of a view of
+// a few megapixels or more (from 2560 x 1600 up) go straight into the
+// window's pixels, in bands of rows on up to four threads: through the
+// renderer every tile is a blit of its own on this thread, which at 3840 x
+// 2160 alone takes more than a frame's time. Smaller views keep the
+// renderer's blits, whose stores bypass the cache and beat a plain copy on
+// one thread. The pixels land where the renderer's copies put them: its
+// viewport's corner in output pixels plus the same whole output pixels,
+// clipped to the viewport. False, with nothing drawn, where the renderer is
+// to copy them.
 bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y, int32_t ox, int32_t oy,
                           int32_t i0, int32_t i1) {
     if (!g_window_copies || SDL_GetRenderTarget(renderer) || SDL_RenderIsClipEnabled(renderer)) return false;
@@ -477,6 +480,8 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
     const int32_t x_from = std::max(left + on_x.start, std::max(left, 0)), x_to = std::min(left + on_x.end, right);
     const int32_t y_from = std::max(top + on_y.start, std::max(top, 0)), y_to = std::min(top + on_y.end, bottom);
     if (x_from >= x_to || y_from >= y_to) return true;
+    constexpr int64_t kPixelsWorthThreads = 2'000'000;
+    if (int64_t(x_to - x_from) * (y_to - y_from) < kPixelsWorthThreads) return false;
     void* atlas_pixels = nullptr;
     int atlas_pitch = 0;
     if (SDL_LockTexture(t.atlas, nullptr, &atlas_pixels, &atlas_pitch) != 0) return false;
@@ -498,12 +503,9 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
             }
         }
     };
-    // Above a couple of megapixels the copy is worth the threads' start.
     constexpr int32_t kBand = 64;
-    constexpr int64_t kPixelsWorthThreads = 2'000'000;
     const int32_t bands = (y_to - y_from + kBand - 1) / kBand;
-    const bool big = int64_t(x_to - x_from) * (y_to - y_from) >= kPixelsWorthThreads;
-    parallel_for(size_t(bands), big ? worker_threads(4) : 1, [&](size_t band) {
+    parallel_for(size_t(bands), worker_threads(4), [&](size_t band) {
         const int32_t y0 = y_from + int32_t(band) * kBand;
         copy_rows(y0, std::min(y_to, y0 + kBand));
     });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "render/view.h"
 #include "render/world.h"
@@ -326,15 +327,16 @@ TEST_F(TrackTiles, RasterMatchesCellsDrawnOneByOne) {
     }
 }
 
-// Into the window itself the tiles are copied straight into its pixels; they
-// must land exactly where the renderer's own copies put them: at every zoom,
-// in both views, with bars at the sides (1366 x 768, a viewport a fraction of
-// a pixel narrower than the output) or above and below (1920 x 1200), and on
-// several threads (3840 x 2160).
+// Into the window itself the tiles of a big view are copied straight into its
+// pixels; they must land exactly where the renderer's own copies put them: at
+// every zoom, in both views, with bars at the sides (3100 x 1603, where the
+// right view's edge rounds to a pixel past the viewport, which the renderer
+// leaves black) or above and below (3840 x 2400). The window's own pixels
+// are compared, bars included.
 TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     world_scale = 10;
-    for (auto [w, h] : {std::pair{1280, 720}, {1366, 768}, {1920, 1200}, {3840, 2160}}) {
+    for (auto [w, h] : {std::pair{3100, 1603}, {3840, 2400}, {3840, 2160}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         SDL_Window* window = SDL_CreateWindow("t", 0, 0, w, h, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -360,9 +362,15 @@ TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
                     const ViewPlacement place = place_view(v->own, CarPose{}, v->track, 2000, 1500);
                     ASSERT_TRUE(draw_track_tiles(renderer, v->own, v->other, noise, 2000, 1500, v->track, place));
                 }
+                // the window's own pixels, bars included, as they are shown
+                SDL_RenderFlush(renderer);
+                const SDL_Surface* screen = SDL_GetWindowSurface(window);
+                ASSERT_TRUE(screen && screen->w == w && screen->h == h);
                 std::vector<uint32_t>& out = drawn[straight];
-                out.assign(size_t(w) * h, 0);
-                ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4), 0);
+                out.resize(size_t(w) * h);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(&out[size_t(y) * w],
+                                static_cast<const uint8_t*>(screen->pixels) + size_t(y) * screen->pitch, size_t(w) * 4);
             }
             allow_window_tile_copies(true);
             size_t differ = 0, first = 0;

@@ -456,14 +456,16 @@ bool g_window_copies = true;
 
 // On the software renderer drawing into its window, the tiles of a view of
 // a few megapixels or more (from 2560 x 1600 up) go straight into the
-// window's pixels, in bands of rows on up to four threads: through the
-// renderer every tile is a blit of its own on this thread, which at 3840 x
-// 2160 alone takes more than a frame's time. Smaller views keep the
-// renderer's blits, whose stores bypass the cache and beat a plain copy on
-// one thread. The pixels land where the renderer's copies put them: its
-// viewport's corner in output pixels plus the same whole output pixels,
-// clipped to the viewport. False, with nothing drawn, where the renderer is
-// to copy them.
+// window's pixels, in bands of rows on two threads. Through the renderer
+// every tile is a blit of its own on the main thread, which at 3840 x 2160
+// kept the frame rate below the display's; two threads reach it for about
+// the same CPU time per frame, four cost more than they gain. Smaller views
+// keep the renderer's blits, whose stores bypass the cache and beat a plain
+// copy on one thread (stores past the cache here slow the drawing that
+// follows, which reads the window back). The pixels land where the
+// renderer's copies put them: its viewport's corner in output pixels plus the
+// same whole output pixels, clipped to the viewport. False, with nothing
+// drawn, where the renderer is to copy them.
 bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y, int32_t ox, int32_t oy,
                           int32_t i0, int32_t i1) {
     if (!g_window_copies || SDL_GetRenderTarget(renderer) || SDL_RenderIsClipEnabled(renderer)) return false;
@@ -505,7 +507,7 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
     };
     constexpr int32_t kBand = 64;
     const int32_t bands = (y_to - y_from + kBand - 1) / kBand;
-    parallel_for(size_t(bands), worker_threads(4), [&](size_t band) {
+    parallel_for(size_t(bands), worker_threads(2), [&](size_t band) {
         const int32_t y0 = y_from + int32_t(band) * kBand;
         copy_rows(y0, std::min(y_to, y0 + kBand));
     });

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/car.h"
@@ -176,24 +177,65 @@ std::vector<uint8_t> wall_clearance_by_search(const Track& t) {
     return out;
 }
 
+// Breadth first over the 8-neighbours, with every bounds test spelled out.
+std::vector<int32_t> progress_by_search(const Track& t, int32_t& max_out) {
+    std::vector<int32_t> out(t.cells.size(), -1);
+    max_out = 0;
+    std::vector<std::pair<int, int>> queue{{t.start_col, t.start_row}};
+    out[size_t(t.start_row) * t.width + t.start_col] = 0;
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const auto [c, r] = queue[head];
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = c + dx, y = r + dy;
+                if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= t.width || y >= t.height) continue;
+                const size_t i = size_t(y) * t.width + x;
+                if (out[i] != -1 || t.cells[i] == '!' || !is_driveable(t, x, y)) continue;
+                out[i] = out[size_t(r) * t.width + c] + 1;
+                max_out = std::max(max_out, out[i]);
+                queue.push_back({x, y});
+            }
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        if (t.cells[i] == '!') out[i] = max_out + 1;
+    return out;
+}
+
 TEST(RoadMaps, MatchTheirDefinitionsOnRandomGrids) {
     struct Case {
         int width, height, road_percent;
-    } cases[] = {{1, 1, 100}, {1, 9, 30}, {13, 1, 20}, {17, 12, 5}, {23, 19, 40}, {30, 30, 90}};
+    } cases[] = {{1, 1, 100}, {1, 9, 30}, {13, 1, 20}, {17, 12, 5}, {23, 19, 40}, {30, 30, 90}, {41, 37, 75}};
     std::mt19937 rng(7);
     for (const Case& k : cases) {
         std::vector<std::string> rows(size_t(k.height), std::string(size_t(k.width), 'g'));
         for (std::string& row : rows)
             for (char& cell : row) {
                 const int roll = int(rng() % 100);
-                cell = roll < k.road_percent ? '.' : roll % 3 == 0 ? 'r' : roll % 3 == 1 ? 'w' : 'g';
+                cell = roll < k.road_percent ? (roll % 9 == 8 ? '!' : '.')
+                       : roll % 3 == 0       ? 'r'
+                       : roll % 3 == 1       ? 'w'
+                                             : 'g';
             }
         Track t = grid(rows);
+        // The search starts from the first plain road cell, which may lie on
+        // the grid's edge: the steps off the edges and round the row ends are
+        // the ones to get right.
+        const auto first_road = std::find(t.cells.begin(), t.cells.end(), '.');
+        if (first_road != t.cells.end()) {
+            const int32_t i = int32_t(first_road - t.cells.begin());
+            t.start_col = i % t.width;
+            t.start_row = i / t.width;
+        }
         build_road_distance(t);
         EXPECT_EQ(t.road_distance, road_distance_by_search(t)) << k.width << "x" << k.height;
         build_wall_clearance(t);
         EXPECT_EQ(t.wall_clearance, wall_clearance_by_search(t)) << k.width << "x" << k.height;
         EXPECT_EQ(t.wall_clearance_max, *std::max_element(t.wall_clearance.begin(), t.wall_clearance.end()));
+        if (first_road == t.cells.end()) continue;
+        build_progress(t);
+        int32_t max_by_search = 0;
+        EXPECT_EQ(t.progress, progress_by_search(t, max_by_search)) << k.width << "x" << k.height;
+        EXPECT_EQ(t.progress_max, max_by_search);
     }
 }
 

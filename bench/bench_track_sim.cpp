@@ -7,6 +7,7 @@
 
 #include "sim/car_physics.h"
 #include "sim/collisions.h"
+#include "track/road_maps.h"
 #include "track/surface.h"
 #include "track/track_loader.h"
 
@@ -46,6 +47,24 @@ void BM_LoadLargestShippedTrack(benchmark::State& state) {
     state.SetLabel("1250 x 800, 444k road cells");
 }
 BENCHMARK(BM_LoadLargestShippedTrack)->Unit(benchmark::kMillisecond);
+
+// Each of the three maps alone, on one thread, for the track above.
+void BM_RoadMapOfLargestShippedTrack(benchmark::State& state) {
+    Track t;
+    if (!load_track(std::string(DUSTLAP_GAME_DIR) + "/tracks/6_pine_sweepers.trk", t)) {
+        state.SkipWithError("cannot load the track");
+        return;
+    }
+    static void (*const kBuild[])(Track&) = {build_road_distance, build_progress, build_wall_clearance};
+    static const char* const kName[] = {"road distance", "lap progress", "wall clearance"};
+    const int which = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        kBuild[which](t);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kName[which]);
+}
+BENCHMARK(BM_RoadMapOfLargestShippedTrack)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A 2000 x 2000 ring: a wide road round a grass middle, kerbs outside.
 std::string write_generated_track() {

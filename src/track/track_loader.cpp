@@ -1,7 +1,9 @@
 #include "track/track_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -21,6 +23,28 @@ class ByteReader {
     int peek() {
         if (pos_ == len_ && !refill()) return -1;
         return static_cast<unsigned char>(buf_[pos_]);
+    }
+    // The rest of the line and its newline: the first `room` bytes go to
+    // `out`, the others are skipped. Returns how many went to `out`, or -1
+    // when the input has ended before the line's first byte. Whole runs of
+    // the buffer at a time, as a grid is a megabyte of such lines.
+    int64_t line(uint8_t* out, int64_t room) {
+        if (pos_ == len_ && !refill()) return -1;
+        int64_t kept = 0;
+        for (;;) {
+            const char* from = buf_ + pos_;
+            const void* end = std::memchr(from, '\n', len_ - pos_);
+            const size_t run = end ? static_cast<size_t>(static_cast<const char*>(end) - from) : len_ - pos_;
+            const size_t take = std::min(run, static_cast<size_t>(room - kept));
+            std::memcpy(out + kept, from, take);
+            kept += static_cast<int64_t>(take);
+            pos_ += run;
+            if (end) {
+                ++pos_;
+                return kept;
+            }
+            if (!refill()) return kept;
+        }
     }
 
   private:
@@ -59,13 +83,9 @@ bool read_int(ByteReader& in, int64_t& out) {
 // byte of the row. The first `width` bytes become cells, a carriage return
 // among them grass; the rest of the line is skipped.
 bool read_row(ByteReader& in, uint8_t* row, int32_t width) {
-    int c = in.get();
-    if (c == -1) return false;
-    int32_t col = 0;
-    while (c != -1 && c != '\n') {
-        if (col < width) row[col++] = c == '\r' ? 'g' : static_cast<uint8_t>(c);
-        c = in.get();
-    }
+    const int64_t kept = in.line(row, width);
+    if (kept < 0) return false;
+    for (int64_t c = 0; c < kept; ++c) row[c] = row[c] == '\r' ? 'g' : row[c];
     return true;
 }
 
@@ -109,25 +129,31 @@ bool load_track(const std::string& path, Track& track, std::FILE* messages) {
     for (int32_t r = 0; r < t.height; ++r)
         if (!read_row(in, &t.cells[static_cast<size_t>(r) * t.width], t.width)) return false;
 
+    // The start is the first '*' in reading order; the goal line is the box
+    // round every '!'. Both are rare, so each row is searched for them.
     bool have_start = false, have_goal = false;
     for (int32_t r = 0; r < t.height; ++r) {
-        for (int32_t c = 0; c < t.width; ++c) {
-            uint8_t ch = t.cells[static_cast<size_t>(r) * t.width + c];
-            if (ch == '*' && !have_start) {
+        const uint8_t* row = &t.cells[static_cast<size_t>(r) * t.width];
+        const uint8_t* end = row + t.width;
+        if (!have_start) {
+            if (const void* star = std::memchr(row, '*', static_cast<size_t>(t.width))) {
                 have_start = true;
-                t.start_col = c;
+                t.start_col = static_cast<int32_t>(static_cast<const uint8_t*>(star) - row);
                 t.start_row = r;
-            } else if (ch == '!') {
-                if (!have_goal) {
-                    t.goal_min_col = t.goal_max_col = c;
-                    t.goal_min_row = t.goal_max_row = r;
-                    have_goal = true;
-                }
-                if (c < t.goal_min_col) t.goal_min_col = c;
-                if (c > t.goal_max_col) t.goal_max_col = c;
-                if (r < t.goal_min_row) t.goal_min_row = r;
-                if (r > t.goal_max_row) t.goal_max_row = r;
             }
+        }
+        for (const uint8_t* at = row; at < end; ++at) {
+            at = static_cast<const uint8_t*>(std::memchr(at, '!', static_cast<size_t>(end - at)));
+            if (!at) break;
+            const int32_t c = static_cast<int32_t>(at - row);
+            if (!have_goal) {
+                t.goal_min_col = t.goal_max_col = c;
+                t.goal_min_row = t.goal_max_row = r;
+                have_goal = true;
+            }
+            t.goal_min_col = std::min(t.goal_min_col, c);
+            t.goal_max_col = std::max(t.goal_max_col, c);
+            t.goal_max_row = r;
         }
     }
     if (!have_start || !have_goal) {

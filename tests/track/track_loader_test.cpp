@@ -90,6 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"signed_header_no_final_newline.trk", 4, 1, 0, 0, 1, 0, 1, 0, kPi, "*!.."}),
     case_name);
 
+// Lines longer than the reader's buffer, and a row that straddles a refill:
+// the kept part of each line and the skipped rest come out as for short ones.
+TEST(LoadTrack, LinesLongerThanTheReadBuffer) {
+    const std::string path = test_env::work_dir() + "/long_lines.trk";
+    std::string text = "6 3\n*!..\r.";
+    text += std::string(200000, 'x') + "\n";
+    // the last row then begins on the last byte of a 64 KiB buffer
+    text += std::string(65536 - text.size() % 65536 - 2, '.') + "\n";
+    ASSERT_EQ(text.size() % 65536, 65535u);
+    text += ".!!...\n";
+    ASSERT_TRUE(test_env::write_text(path, text));
+    Track t;
+    ASSERT_TRUE(load_track(path, t));
+    EXPECT_EQ(row_of(t, 0), "*!..g.");
+    EXPECT_EQ(row_of(t, 1), "......");
+    EXPECT_EQ(row_of(t, 2), ".!!...");
+    EXPECT_EQ(t.goal_min_col, 1);
+    EXPECT_EQ(t.goal_max_col, 2);
+    EXPECT_EQ(t.goal_min_row, 0);
+    EXPECT_EQ(t.goal_max_row, 2);
+}
+
 TEST(LoadTrackFailure, KeepsTheCallersTrackAndPrintsOnlyForMissingMarkers) {
     struct Bad {
         const char* file;

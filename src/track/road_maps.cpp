@@ -181,23 +181,26 @@ void build_wall_clearance(Track& track) {
     // Outside the grid counts as walls. Down each column, the distance to
     // the nearest wall cell, in two sweeps over the rows; its square is
     // exactly what the general transform gives for a grid of walls and open
-    // ground. A row at a time, so the sweeps run across whole rows.
-    std::vector<int32_t> down(n);
+    // ground. A row at a time, so the sweeps run across whole rows. Two bytes
+    // a cell: a column distance beyond 65535 would stand for more than the
+    // 254 cells the clearance counts to, and is kept at 65535.
+    std::vector<uint16_t> down(n);
+    constexpr int32_t kFar = 65535;
     for (int32_t c = 0; c < w; ++c) down[static_cast<size_t>(c)] = open[static_cast<size_t>(c)];
     for (int32_t r = 1; r < h; ++r) {
         const uint8_t* __restrict o = &open[static_cast<size_t>(r) * w];
-        int32_t* __restrict d = &down[static_cast<size_t>(r) * w];
-        const int32_t* __restrict above = d - w;
-        for (int32_t c = 0; c < w; ++c) d[c] = o[c] ? above[c] + 1 : 0;
+        uint16_t* __restrict d = &down[static_cast<size_t>(r) * w];
+        const uint16_t* __restrict above = d - w;
+        for (int32_t c = 0; c < w; ++c) d[c] = static_cast<uint16_t>(o[c] ? std::min(above[c] + 1, kFar) : 0);
     }
     {
-        int32_t* last = &down[static_cast<size_t>(h - 1) * w];
-        for (int32_t c = 0; c < w; ++c) last[c] = std::min(last[c], 1);
+        uint16_t* last = &down[static_cast<size_t>(h - 1) * w];
+        for (int32_t c = 0; c < w; ++c) last[c] = std::min<uint16_t>(last[c], 1);
     }
     for (int32_t r = h - 2; r >= 0; --r) {
-        int32_t* __restrict d = &down[static_cast<size_t>(r) * w];
-        const int32_t* __restrict below = d + w;
-        for (int32_t c = 0; c < w; ++c) d[c] = std::min(d[c], below[c] + 1);
+        uint16_t* __restrict d = &down[static_cast<size_t>(r) * w];
+        const uint16_t* __restrict below = d + w;
+        for (int32_t c = 0; c < w; ++c) d[c] = static_cast<uint16_t>(std::min<int32_t>(d[c], below[c] + 1));
     }
 
     // Along each row only the open stretches matter: for a cell between the
@@ -211,7 +214,7 @@ void build_wall_clearance(Track& track) {
     std::vector<int32_t> v(f.size());
     for (int32_t r = 0; r < h; ++r) {
         const uint8_t* o = &open[static_cast<size_t>(r) * w];
-        const int32_t* d = &down[static_cast<size_t>(r) * w];
+        const uint16_t* d = &down[static_cast<size_t>(r) * w];
         uint8_t* clear = &track.wall_clearance[static_cast<size_t>(r) * w];
         for (int32_t c = 0; c < w;) {
             if (!o[c]) {

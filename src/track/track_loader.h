@@ -9,8 +9,9 @@
 
 // Largest grid a track file may claim. A track must fit a texture at one pixel
 // per cell at least, and no renderer we draw with goes beyond 16384 pixels a
-// side; the cell count bound keeps the three maps (6 bytes a cell) and the
-// loader's scratch space near 230 MB at worst.
+// side; the cell count bound keeps a load's peak (the cells, the three maps
+// at 6 bytes a cell and the scratch space of their making) near 320 MB, for
+// a grid of 4096 x 4096 cells that is all road.
 constexpr int32_t kMaxTrackSide = 16384;
 constexpr int64_t kMaxTrackCells = int64_t{4096} * 4096;
 

@@ -185,13 +185,13 @@ void build_wall_clearance(Track& track) {
     // a cell: a column distance beyond 65535 would stand for more than the
     // 254 cells the clearance counts to, and is kept at 65535.
     std::vector<uint16_t> down(n);
-    constexpr int32_t kFar = 65535;
+    constexpr int32_t kDownMax = 65535;
     for (int32_t c = 0; c < w; ++c) down[static_cast<size_t>(c)] = open[static_cast<size_t>(c)];
     for (int32_t r = 1; r < h; ++r) {
         const uint8_t* __restrict o = &open[static_cast<size_t>(r) * w];
         uint16_t* __restrict d = &down[static_cast<size_t>(r) * w];
         const uint16_t* __restrict above = d - w;
-        for (int32_t c = 0; c < w; ++c) d[c] = static_cast<uint16_t>(o[c] ? std::min(above[c] + 1, kFar) : 0);
+        for (int32_t c = 0; c < w; ++c) d[c] = static_cast<uint16_t>(o[c] ? std::min(above[c] + 1, kDownMax) : 0);
     }
     {
         uint16_t* last = &down[static_cast<size_t>(h - 1) * w];

@@ -8,6 +8,7 @@
 // the order the tracks were given, and a last line sums them up.
 #include "race/race_runner.h"
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,79 +76,103 @@ Outcome race_one(const std::string& path, const RaceSetup& setup) {
 // Races the tracks in child processes, at most `jobs` at a time, and prints
 // each one's output whole and in the order the tracks were given. Processes
 // rather than threads, because the race events log straight to standard
-// output as they happen.
+// output as they happen. A new race starts as soon as any race is over, so a
+// long race early in the list does not hold the others up.
 void race_in_children(const std::vector<std::string>& tracks, const RaceSetup& setup, int jobs,
                       std::vector<Outcome>& outcomes) {
     struct Child {
-        pid_t pid = -1;
+        pid_t pid = 0;
         std::FILE* out = nullptr;
         std::FILE* result = nullptr;
+        bool done = false;
     };
-    std::vector<Child> children(tracks.size());
+    const size_t n = tracks.size();
+    std::vector<Child> children(n);
     size_t next = 0, printed = 0;
     int running = 0;
     std::fflush(stdout);
-    auto finish = [&](size_t i) {
-        Child& c = children[i];
-        int status = 0;
-        while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+
+    auto print_ready = [&] {
+        for (; printed < n && children[printed].done; ++printed) {
+            Child& c = children[printed];
+            if (!c.out) continue;  // raced here, straight to standard output
+            std::rewind(c.out);
+            char buffer[4096];
+            size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, c.out)) > 0) std::fwrite(buffer, 1, got, stdout);
+            std::fclose(c.out);
+            c.out = nullptr;
+            std::fflush(stdout);
         }
-        --running;
+    };
+    auto collect = [&](size_t i, int status) {
+        Child& c = children[i];
         Outcome o;
         std::rewind(c.result);
         if (std::fscanf(c.result, "%lf", &o.game_s) != 1) o.game_s = 0;
         o.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         outcomes[i] = o;
         std::fclose(c.result);
+        c.result = nullptr;
         c.pid = 0;
+        c.done = true;
+        --running;
     };
-    while (printed < tracks.size()) {
-        while (running < jobs && next < tracks.size()) {
-            Child& c = children[next];
-            c.out = std::tmpfile();
-            c.result = std::tmpfile();
-            if (!c.out || !c.result) {
-                if (c.out) std::fclose(c.out);
-                if (c.result) std::fclose(c.result);
-                c.out = c.result = nullptr;
-                outcomes[next] = race_one(tracks[next], setup);
-                c.pid = 0;
-                ++next;
-                continue;
-            }
+    // Waits for one child; false when there is none left to wait for.
+    auto wait_one = [&] {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        if (pid < 0) {
+            if (errno == EINTR) return true;
+            for (size_t i = 0; i < n; ++i)  // lost track of them: count them as failed
+                if (children[i].pid > 0) collect(i, 1 << 8);
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (children[i].pid == pid) collect(i, status);
+        return true;
+    };
+    // Without a file or a process to race in, the race is run here, once
+    // every race before it has been printed, so the order still holds.
+    auto race_here = [&](size_t i) {
+        while (running > 0 && wait_one()) {
+        }
+        print_ready();
+        outcomes[i] = race_one(tracks[i], setup);
+        children[i].done = true;
+    };
+    auto start = [&](size_t i) {
+        Child& c = children[i];
+        c.out = std::tmpfile();
+        c.result = std::tmpfile();
+        if (c.out && c.result) {
             c.pid = fork();
             if (c.pid == 0) {
                 dup2(fileno(c.out), STDOUT_FILENO);
-                Outcome o = race_one(tracks[next], setup);
+                Outcome o = race_one(tracks[i], setup);
                 std::fprintf(c.result, "%.17g\n", o.game_s);
                 std::fflush(c.result);
                 std::fflush(stdout);
                 _exit(o.ok ? 0 : 1);
             }
-            if (c.pid < 0) {  // no more processes: race it here
-                std::fclose(c.out);
-                std::fclose(c.result);
-                c.out = c.result = nullptr;
-                outcomes[next] = race_one(tracks[next], setup);
-                c.pid = 0;
-            } else {
+            if (c.pid > 0) {
                 ++running;
+                return;
             }
-            ++next;
         }
-        // print the next track's output as soon as its race is over
-        Child& c = children[printed];
-        if (c.pid > 0) finish(printed);
-        if (c.out) {
-            std::rewind(c.out);
-            char buffer[4096];
-            size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, c.out)) > 0) std::fwrite(buffer, 1, n, stdout);
-            std::fclose(c.out);
-            c.out = nullptr;
-            std::fflush(stdout);
-        }
-        ++printed;
+        for (std::FILE** f : {&c.out, &c.result})
+            if (*f) {
+                std::fclose(*f);
+                *f = nullptr;
+            }
+        c.pid = 0;
+        race_here(i);
+    };
+
+    while (printed < n) {
+        while (running < jobs && next < n) start(next++);
+        print_ready();
+        if (running > 0 && wait_one()) print_ready();
     }
 }
 
@@ -204,6 +229,13 @@ int main(int argc, char** argv) {
         std::sort(tracks.begin(), tracks.end());
         tracks.push_back("oval");
     }
+
+    // Each race loads its track and builds its maps afresh, some 15 MB.
+    // Left to itself the allocator hands such blocks back to the system when
+    // a race ends, and the next race pays a page fault for every 4 KiB of
+    // them again; kept in the heap, they are simply reused.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     const auto begin = std::chrono::steady_clock::now();
     std::vector<Outcome> outcomes(tracks.size());

@@ -105,12 +105,12 @@ void race_in_children(const std::vector<std::string>& tracks, const RaceSetup& s
             std::fflush(stdout);
         }
     };
-    auto collect = [&](size_t i, int status) {
+    auto collect = [&](size_t i, bool ok) {
         Child& c = children[i];
         Outcome o;
         std::rewind(c.result);
         if (std::fscanf(c.result, "%lf", &o.game_s) != 1) o.game_s = 0;
-        o.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        o.ok = ok;
         outcomes[i] = o;
         std::fclose(c.result);
         c.result = nullptr;
@@ -125,11 +125,11 @@ void race_in_children(const std::vector<std::string>& tracks, const RaceSetup& s
         if (pid < 0) {
             if (errno == EINTR) return true;
             for (size_t i = 0; i < n; ++i)  // lost track of them: count them as failed
-                if (children[i].pid > 0) collect(i, 1 << 8);
+                if (children[i].pid > 0) collect(i, false);
             return false;
         }
         for (size_t i = 0; i < n; ++i)
-            if (children[i].pid == pid) collect(i, status);
+            if (children[i].pid == pid) collect(i, WIFEXITED(status) && WEXITSTATUS(status) == 0);
         return true;
     };
     // Without a file or a process to race in, the race is run here, once

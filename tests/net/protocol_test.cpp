@@ -102,7 +102,7 @@ Message sample(MessageType type) {
     m.inputs.ack = 990;
     for (int i = 0; i < 20; ++i) {
         Controls c;
-        c.accelerate = i % 2;
+        c.accelerate = static_cast<uint8_t>(i % 2);
         c.handbrake = i % 3 == 0;
         c.left = i % 5 == 0;
         c.right = i % 7 == 0;

@@ -13,7 +13,7 @@
 #include "frontend/help_screen.h"
 #include "frontend/menu_layout.h"
 #include "frontend/menu_state.h"
-#include "race/lap_records.h"
+#include "store/lap_records.h"
 
 // A texture with its logical size and its pixel size.
 struct MenuTexture {

@@ -17,6 +17,7 @@
 #include "race/race_session.h"
 #include "race/substep.h"
 #include "render/font_set.h"
+#include "render/problem_notice.h"
 #include "sim/ai_recovery.h"
 #include "sim/camera.h"
 #include "sim/car.h"
@@ -144,6 +145,9 @@ struct GameLoop {
     double fps = 0;
     TimedText status_notice;
     TimedText notice;
+    // What went wrong that the players should see (a gamepad file that does
+    // not read, names that were not kept), over the next screen for a while.
+    ProblemNotice problem_notice;
     double phys_scale;
     Gamepad red_pad;
     Gamepad blue_pad;

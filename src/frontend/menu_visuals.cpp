@@ -12,13 +12,15 @@
 #include "track/track_loader.h"
 #include "track/track_slots.h"
 
+// As the AUTHORS file and the AppStream data have it.
+const char kMenuCredits[] =
+    "Code, art, music and tracks - the Dustlap contributors          Fonts - League Spartan, Liberation Mono, "
+    "Kaushan Script, Rampart One, Comfortaa and Cabin";
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-const char kCredits[] =
-    "Programming - Mara Lindqvist & Teo Brandt          Music - ZuRuvuz          Art - Ines Okoro"
-    "          Prompting and level design - Jules Fenn";
 
 struct FontChoice {
     const char* first;
@@ -244,7 +246,7 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
         std::fprintf(stderr, "menu game-mode font: %s\n", SDL_GetError());
     }
     if (TTF_Font* f = open_menu_font(kCreditsFont, 11, s)) {
-        v.credits = make_text(r, f, kCredits, white, s);
+        v.credits = make_text(r, f, kMenuCredits, white, s);
         TTF_CloseFont(f);
     } else {
         std::fprintf(stderr, "menu credits font: %s\n", SDL_GetError());

@@ -89,6 +89,9 @@ struct MenuVisuals {
     HelpScreenCache help_cache;
 };
 
+// The credits line.
+extern const char kMenuCredits[];
+
 // Colours of the menu.
 constexpr SDL_Color kGold{255, 215, 80, 255};
 constexpr SDL_Color kMuted{150, 165, 195, 255};

@@ -4,15 +4,28 @@
 
 #include <cmath>
 
-#include "race/data_path.h"
-#include "race/lap_records.h"
-#include "race/trace_files.h"
-#include "race_test_util.h"
-#include "test_env.h"
-
 namespace {
 
-class GhostsTest : public race_test::DataDirTest {};
+TEST(GhostFileName, FollowsTheNamingRule) {
+    struct Case {
+        const char* name;
+        const char* track;
+        const char* file;
+    } cases[] = {
+        {"Vuz Ozo", "tracks/3_forest.trk", "Vuz_Ozo.forest.trace"},
+        {"Rasmo", "tracks/12_x.trk", "Rasmo.x.trace"},
+        {"Rasmo", "tracks/12.trk", "Rasmo.12.trace"},
+        {"Rasmo", "tracks/a_1.trk", "Rasmo.a_1.trace"},
+        {"Rasmo", "tracks/7_.trk", "Rasmo._.trace"},
+        {"Rasmo", "some.dir/5_big.loop.trk", "Rasmo.big_loop.trace"},
+        {"Rasmo", "4_hills", "Rasmo.hills.trace"},
+        {"", "tracks/1_oval.trk", "_.oval.trace"},
+        {"a-b/c", "tracks/1_oval.trk", "a-b_c.oval.trace"},
+        {"\xc3\x84rger", "tracks/1_oval.trk", "__rger.oval.trace"},  // one '_' per byte
+        {"..", "tracks/1_oval.trk", "__.oval.trace"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ghost_file_name(c.name, c.track), c.file) << c.name << " " << c.track;
+}
 
 // A lap whose sample k stands at x = k, so the index a pose came from is
 // readable off its position.
@@ -23,7 +36,7 @@ std::vector<CarState> straight_lap(size_t n) {
 }
 
 TEST(GhostPose, RunsOnTheLapClockAtTheRecordedRate) {
-    Car car;
+    CarProgress car;
     car.lap_start_ms = 1000;
     car.ghost = straight_lap(100);
     struct Case {
@@ -59,7 +72,7 @@ TEST(GhostPose, RunsOnTheLapClockAtTheRecordedRate) {
 }
 
 TEST(GhostPose, HeadingTakesTheShortWayRoundAndSurvivesGarbage) {
-    Car car;
+    CarProgress car;
     car.ghost_substeps = 10;
     car.ghost = straight_lap(3);
     car.ghost[0].heading = M_PI - 0.1;
@@ -72,7 +85,7 @@ TEST(GhostPose, HeadingTakesTheShortWayRoundAndSurvivesGarbage) {
 }
 
 TEST(GhostHandOver, MovesTheRecording) {
-    Car car;
+    CarProgress car;
     car.ghost = straight_lap(4);
     car.recording = straight_lap(50);
     const CarState* data = car.recording.data();
@@ -86,45 +99,6 @@ TEST(GhostHandOver, MovesTheRecording) {
     hand_over_ghost(car, 3, 1);
     EXPECT_EQ(car.ghost.size(), 50u);
     EXPECT_EQ(car.ghost_substeps, 10);
-}
-
-TEST_F(GhostsTest, BestEverGhostsComeFromTheStoreOnly) {
-    ASSERT_TRUE(write_trace(data_path("Red.forest.trace"), straight_lap(30), 5));
-    // A valid trace outside the data folder, named with a path in the store.
-    ASSERT_TRUE(write_trace(test_env::work_dir() + "/outside.trace", straight_lap(9), 10));
-    ASSERT_TRUE(test_env::write_text(lap_records_path(),
-                                     "[Blue]\n3: 10.000 ../../outside.trace\n\n[Red]\n3: 9.000 Red.forest.trace\n"
-                                     "4: 9.000 missing.trace\n"));
-    Car red, blue;
-    red.name = "Red";
-    blue.name = "Blue";
-    blue.best_ever_ghost = straight_lap(2);  // left over from another track
-    blue.best_ever_substeps = 7;
-    load_best_ever_ghosts(red, blue, 3);
-    EXPECT_EQ(red.best_ever_ghost.size(), 30u);
-    EXPECT_EQ(red.best_ever_substeps, 5);
-    EXPECT_TRUE(blue.best_ever_ghost.empty());
-    EXPECT_EQ(blue.best_ever_substeps, 1);
-
-    red.ghost = straight_lap(1);
-    red.ghost_lap_ms = 555;
-    blue.ghost = straight_lap(6);
-    use_best_ever_ghosts(red, blue);
-    EXPECT_EQ(red.ghost.size(), 30u);
-    EXPECT_EQ(red.best_ever_ghost.size(), 30u);  // copied, kept for the next request
-    EXPECT_EQ(red.ghost_substeps, 5);
-    EXPECT_EQ(red.ghost_lap_ms, 0u);
-    EXPECT_EQ(blue.ghost.size(), 6u);  // nothing loaded: its ghost is untouched
-
-    load_best_ever_ghosts(red, blue, 4);  // store names a file that is not there
-    EXPECT_TRUE(red.best_ever_ghost.empty());
-    red.name.clear();
-    ASSERT_TRUE(test_env::write_text(lap_records_path(), "[]\n3: 1.000 Red.forest.trace\n"));
-    load_best_ever_ghosts(red, blue, 3);
-    EXPECT_TRUE(red.best_ever_ghost.empty());
-    red.name = "Red";
-    load_best_ever_ghosts(red, blue, 0);
-    EXPECT_TRUE(red.best_ever_ghost.empty());
 }
 
 }  // namespace

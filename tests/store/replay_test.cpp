@@ -11,18 +11,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "audio/audio_engine.h"
-#include "audio/finish_cues.h"
-#include "audio/race_sounds.h"
-#include "base/clock.h"
-#include "race/data_path.h"
-#include "race/lap_records.h"
 #include "race/race_end.h"
 #include "race/race_frame.h"
 #include "race/substep.h"
-#include "race_test_util.h"
 #include "sim/ai_driver.h"
-#include "sim/car_physics.h"
+#include "store/data_path.h"
+#include "store/lap_records.h"
+#include "store/race_effects.h"
+#include "store_test_util.h"
 #include "test_env.h"
 #include "track/track_loader.h"
 
@@ -30,11 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t g_ticks = 1;
 constexpr int32_t kReplayWorldScale = 8;  // the start grid's spacing depends on it
-uint32_t fake_ticks() {
-    return g_ticks;
-}
 
 struct StepControls {
     Controls red, blue;
@@ -104,68 +96,81 @@ struct Replay {
 // of wall clock per step). With `record`, the computer driver decides and its
 // controls are appended to `steps`.
 std::string play(const Replay& replay, std::vector<StepControls>& steps, bool record) {
-    AudioEngine audio;
-    FinishCues cues;
-    RaceSession race;
+    RaceState state;
+    RaceSession& race = state.session;
     race.laps = replay.race_laps;
     race.no_countdown = 1;
-    Car red, blue;
+    Racer& red = state.red;
+    Racer& blue = state.blue;
     red.player = 1;
     blue.player = 2;
     red.name = "Red Rider";
     blue.name = "Blue";
-    g_ticks = 1000;
-    uint64_t clock = 0;
-    reset_for_race(red, replay.track, -1, g_ticks, kReplayWorldScale);
-    reset_for_race(blue, replay.track, +1, g_ticks, kReplayWorldScale);
-    for (Car* c : {&red, &blue}) c->lap_start_ms = c->race_start_ms = 0;
+    uint32_t ticks = 1000;  // the wall clock: 10 ms a frame
+    RaceConfig config;
+    config.substeps = substeps_per_step();
+    config.track_slot = replay.slot;
+    config.track_path = replay.track_path;
+    config.body = car_body_at_scale(kReplayWorldScale);
+    config.track = &replay.track;
+    reset_racer(red, replay.track, -1, config.body);
+    reset_racer(blue, replay.track, +1, config.body);
+    for (Racer* r : {&red, &blue}) r->progress.lap_start_ms = r->progress.race_start_ms = 0;
 
-    SubstepContext ctx;
-    ctx.substeps = substeps_per_step();
-    ctx.track_slot = replay.slot;
-    ctx.track_path = replay.track_path;
-    ctx.world_scale = kReplayWorldScale;
-    ctx.track = &replay.track;
-    ctx.race = &race;
+    // What the game prints, and the sounds it asks for: a beep per lap
+    // beep, and the finish cues from the winner's finish on.
+    std::string out;
+    LogSink log;
+    log.out = [&](const std::string& line) { out += line; };
+    int beeps = 0, cues = 0;
     FrameHooks hooks;
-    hooks.sound = [&](const RaceEvent& e) { play_race_sound(audio, &cues, e); };
-    RaceClock race_clock;
+    hooks.events = [&](RaceEvents& events) {
+        carry_out_race_events(events, log);
+        for (const RaceEvent& e : events) {
+            if (e.kind == RaceEventKind::beep) ++beeps;
+            if (e.kind == RaceEventKind::finish && e.winner) cues = 1;
+        }
+    };
+    RaceEvents events;
+    uint32_t accumulator = 0;
 
-    testing::internal::CaptureStdout();
     uint64_t over_at = 0;
     for (size_t i = 0; record ? i < 40000 : i < steps.size(); ++i) {
         if (record) {
             if (race.race_over && !over_at) over_at = i;
             if (over_at && i >= over_at + 100) break;  // a second of game over
-            steps.push_back({drive_ai(red, blue, replay.track), drive_ai(blue, red, replay.track)});
+            steps.push_back({drive_ai(red.car, blue.car, replay.track), drive_ai(blue.car, red.car, replay.track)});
         }
         FrameDrivers drivers;
-        drivers.players = [&](Car& r, Car& b) {
-            r.controls = steps[i].red;
-            b.controls = steps[i].blue;
+        drivers.players = [&](const RaceState&, Controls& r, Controls& b) {
+            r = steps[i].red;
+            b = steps[i].blue;
         };
-        ctx.wall_ticks = g_ticks;
-        race_clock.step_accumulator_ms += kStepMs;  // one step per frame
-        advance_race_frame(red, blue, ctx, race_clock, drivers, hooks);
-        clock = race_clock.sim_clock_ms;
-        g_ticks += 10;
-        apply_out_of_time(race, red, blue, clock, g_ticks);
-        if (race_over_due(race, red, blue, g_ticks)) {
-            end_race(race, g_ticks);
-            std::printf("race over at step %zu\n", i);
+        FrameInput input;
+        input.wall_ticks = ticks;
+        accumulator += kStepMs;  // one step per frame
+        advance_race_frame(state, config, input, accumulator, drivers, hooks, events);
+        ticks += 10;
+        // The recorded races end by these two rules alone, taken after the
+        // frame's step; a finished car is never faded out of its controls.
+        events.clear();
+        if (apply_out_of_time(state, ticks, events) > 0) hooks.events(events);
+        if (race_over_due(state, ticks)) {
+            end_race(race, ticks);
+            out += "race over at step " + std::to_string(i) + "\n";
         }
     }
-    std::string out = testing::internal::GetCapturedStdout();
 
     char line[256];
-    for (const Car* c : {&red, &blue}) {
+    for (const Racer* r : {&red, &blue}) {
+        const CarProgress& c = r->progress;
         std::snprintf(line, sizeof line, "P%d laps %d best %u last %u finish_ms %.3f at %.6f %.6f ghost %zu\n",
-                      c->player, c->laps, c->best_lap_ms, c->last_lap_ms, c->finish_ms, c->state.x, c->state.y,
-                      c->ghost.size());
+                      r->player, c.laps, c.best_lap_ms, c.last_lap_ms, c.finish_ms, r->car.state.x, r->car.state.y,
+                      c.ghost.size());
         out += line;
     }
     std::snprintf(line, sizeof line, "winner %d over %d steps %zu beeps %d cues %d\n", race.winner, race.race_over,
-                  steps.size(), audio.beep_count.load(), cues.active);
+                  steps.size(), beeps, cues);
     out += line;
     out += "--- best_lap_times.txt\n" + test_env::read_text(lap_records_path());
     std::vector<std::string> files;
@@ -177,14 +182,7 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
     return out;
 }
 
-class ReplayTest : public race_test::DataDirTest {
-  protected:
-    void SetUp() override {
-        race_test::DataDirTest::SetUp();
-        set_tick_source(fake_ticks);
-    }
-    void TearDown() override { set_tick_source(nullptr); }
-};
+class ReplayTest : public store_test::DataDirTest {};
 
 // Plays fixtures/race/replay_<name>.controls and compares with .expected.
 void check_replay(const std::string& name, const Replay& replay) {

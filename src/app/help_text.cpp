@@ -16,10 +16,6 @@ void print_help(FILE* out, const char* program) {
                  "                 you drive blue. No records/ghosts saved.\n"
                  "  -ai2           like -ai, but BOTH cars are AI-driven (just watch)\n"
                  "  -race=N        with -fast: race N laps (1-99) instead of practice\n"
-                 "  -host[=PORT]   host a network race (UDP port, default %u)\n"
-                 "  -join=HOST[:PORT]  join the network race hosted at HOST\n"
-                 "  -net-sim=DELAY_MS[,JITTER_MS[,LOSS_PERCENT]]\n"
-                 "                 delay, jitter and drop this side's network packets\n"
                  "  -win           start windowed instead of fullscreen\n"
                  "  -gamepad-test  print live joystick axis/button numbers, then exit\n"
                  "  -highscores=NAME   write NAME's best-lap times to a PDF, then exit\n"
@@ -27,7 +23,7 @@ void print_help(FILE* out, const char* program) {
                  "  -keys          print ALL keybindings with documentation and exit\n"
                  "  -h, -help, --help   show this help and exit\n"
                  "\nIn the menu, press '?' (or click the ? button) for the key bindings.\n",
-                 program, static_cast<unsigned>(kDefaultNetPort));
+                 program);
 }
 
 namespace {

@@ -63,7 +63,7 @@ class MenuFlow : public game_test::GameTest {
 
 TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
     ASSERT_EQ(game->track_slot, 1);
-    EXPECT_EQ(game->red.name, "") << "-fast never asks for names";
+    EXPECT_EQ(game->race.red.name, "") << "-fast never asks for names";
     push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // the race's: to the menu
     script({key_event(SDL_SCANCODE_F1, SDLK_F1), text_event("Vuz "),
             key_event(SDL_SCANCODE_RETURN, SDLK_RETURN),  // ends the entry only
@@ -74,13 +74,13 @@ TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
 
     EXPECT_TRUE(game->running);
     EXPECT_EQ(game->track_slot, 2);
-    EXPECT_EQ(game->race_state.laps, 5);
-    EXPECT_FALSE(game->race_state.flying_start);
+    EXPECT_EQ(game->race.session.laps, 5);
+    EXPECT_FALSE(game->race.session.flying_start);
     EXPECT_TRUE(game->countdown.active);
     EXPECT_NE(game->fade_in_ticks, 0u) << "the race fades in after the start sequence";
     EXPECT_EQ(game->step_accumulator_ms, 0u);
-    EXPECT_EQ(game->red.name, "TovanVuz") << "trimmed when the menu is left";
-    EXPECT_EQ(game->blue.name, "Rasmo");
+    EXPECT_EQ(game->race.red.name, "TovanVuz") << "trimmed when the menu is left";
+    EXPECT_EQ(game->race.blue.name, "Rasmo");
     EXPECT_EQ(test_env::read_text(names_file_path()), "TovanVuz\nRasmo\n");
     EXPECT_EQ(audio.in_race, 1);
 }

@@ -1,25 +1,25 @@
-// Per-player view state: where the camera looks, the car's sprites and its
-// skid trail. Every Car holds one, so the record lives with the car; it is
-// free of SDL (textures are opaque handles). Its two methods belong to drawing
-// and are defined in render/ (follow in view.cpp, record_trail in world.cpp).
+// What one player sees of the race: the view's place on the screen, its
+// camera, the car's look (colours and sprites), its skid trail, the track
+// tiles the view has drawn, and the lap banner and "Last Lap" notice of its
+// HUD. Nothing here feeds back into the race; the race's events tell the view
+// what changed (apply_view_events).
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
+#include "race/race_events.h"
+#include "sim/car.h"
+
 struct SDL_Texture;
 struct Track;
-struct CarState;
-
-// A car's pose as drawn this frame (interpolated between physics steps).
-struct CarPose {
-    double x = 0, y = 0;  // cells
-    double speed = 0;
-    double heading = 0;  // radians
-};
 
 enum class ViewMode : int32_t { split = 0, p1_solo = 1, p2_solo = 2 };
+
+struct ViewRect {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
 
 struct TrailSample {
     double x = 0, y = 0;
@@ -33,10 +33,6 @@ struct SkidTrail {
     double carried = 0;
     uint32_t last_time = 0;
     bool was_drifting = false;
-};
-
-struct ViewRect {
-    int32_t x = 0, y = 0, w = 0, h = 0;
 };
 
 // The track picture of one view, already at the view's pixels per cell at
@@ -59,29 +55,53 @@ struct ViewTiles {
     uint32_t level_generation = 0;
 };
 
+// Where the view looks, in track cells.
 struct Camera {
-    uint32_t body_color = 0;  // packed RGBA, red in the lowest byte
-    uint32_t trim_color = 0;
-    SDL_Texture* sprite = nullptr;        // owned
-    SDL_Texture* ghost_sprite = nullptr;  // owned
-    ViewRect viewport;
-    SkidTrail trail;
     double centre_x = 0, centre_y = 0;  // cells
     double vel_x = 0, vel_y = 0;        // cells per second (smooth panning only)
     // How far ahead of the car the view looks, along the car's travel (cells),
     // and the car's drawn position at the previous follow it was measured from.
     double lead_x = 0, lead_y = 0;
     double last_x = 0, last_y = 0;
-    bool initialized = false;
-    // A cache of what the view drew, refilled as needed while drawing.
-    mutable ViewTiles tiles;
+    bool initialized = false;  // false until the first follow after a race (re)start
 
     // Moves the centre towards a point ahead of the car's drawn position along
     // its travel (snap, or a critically damped spring while smooth panning is
     // on), never showing past the track's edges. view_w / view_h are the
     // viewport's size in cells, dt in seconds.
     void follow(const CarPose& pose, const Track& track, double dt, double view_w, double view_h);
-    // Lays skid-mark samples while the car drifts; call after every physics
-    // step with the frame's tick count.
-    void record_trail(const CarState& car, uint32_t now);
 };
+
+// The lap-time popup of the last completed lap.
+struct LapBanner {
+    int32_t until_ticks = 0;   // shown until this wall-clock time
+    uint32_t lap_ms = 0;       // the lap's time
+    uint8_t session_best = 0;  // the lap was a new best on this track
+    int32_t record = 0;        // the best-lap store's answer: 0 none, 1 personal best, 2 track record
+};
+
+struct PlayerView {
+    uint32_t body_color = 0;  // packed RGBA, red in the lowest byte
+    uint32_t trim_color = 0;
+    SDL_Texture* sprite = nullptr;        // owned
+    SDL_Texture* ghost_sprite = nullptr;  // owned
+    ViewRect viewport;
+    Camera camera;
+    SkidTrail trail;
+    // A cache of what the view drew, refilled as needed while drawing.
+    mutable ViewTiles tiles;
+    LapBanner banner;
+    uint32_t final_lap_ticks = 0;  // wall clock when the race's last lap began; 0 not yet
+};
+
+// A race (re)start: the trail emptied (its sampling starting from the car at
+// `now`), the camera to snap onto the car at its next follow, no "Last Lap".
+void reset_view(PlayerView& view, const CarState& car, uint32_t now);
+
+// Lays skid-mark samples while the car drifts; call after every physics step
+// with the frame's tick count.
+void record_trail(SkidTrail& trail, const CarState& car, uint32_t now);
+
+// What a step's events change in the views: the lap banner with the store's
+// answer, the "Last Lap" notice, and trails dropped at a car's finish.
+void apply_view_events(PlayerView& red, PlayerView& blue, const RaceEvents& events);

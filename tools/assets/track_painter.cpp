@@ -792,3 +792,11 @@ void paint_track_rows(const TrackPainter& painter, double x0, double y0, double 
         }
     }
 }
+
+void paint_track_point(const TrackPainter& painter, double x, double y, double ppc, uint8_t rgb[3]) {
+    const Rgb out = painter.pixel(x, y, ppc, false, 0, static_cast<int>(std::floor(x * ppc)),
+                                  static_cast<int>(std::floor(y * ppc)));
+    rgb[0] = static_cast<uint8_t>(std::clamp(out.r, 0.0, 255.0));
+    rgb[1] = static_cast<uint8_t>(std::clamp(out.g, 0.0, 255.0));
+    rgb[2] = static_cast<uint8_t>(std::clamp(out.b, 0.0, 255.0));
+}

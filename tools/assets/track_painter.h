@@ -27,3 +27,7 @@ std::shared_ptr<const TrackPainter> make_track_painter(const Course& course, con
 // lets a car drive there, and a wall at the first cells where it does not.
 void paint_track_rows(const TrackPainter& painter, double x0, double y0, double ppc, int w, int row0, int row1,
                       bool cell_centres, uint8_t* rgb, size_t pitch);
+
+// The colour at world point (x, y) seen at `ppc` pixels per cell (edges are
+// smoothed over one such pixel): for views turned against the grid.
+void paint_track_point(const TrackPainter& painter, double x, double y, double ppc, uint8_t rgb[3]);

@@ -232,12 +232,13 @@ void GameLoop::initial_setup() {
     }
     update_viewports();
 
-    open_gamepads(input_conf_path(data_dir()), red_pad, blue_pad);
+    std::vector<std::string> conf_problems = open_gamepads(input_conf_path(data_dir()), red_pad, blue_pad);
+    if (!conf_problems.empty()) raise_problem(problem_notice, std::move(conf_problems));
 
     int mode = 0, laps = 3, slot = 0;
     if (options.menu || options.help_screen) {
         if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &menu_started, &race.red.name,
-                      &race.blue.name, options.help_screen, now_ticks))
+                      &race.blue.name, options.help_screen, now_ticks, &problem_notice))
             running = false;
         apply_menu_choice(mode, laps, slot);
     } else if (options.fast || options.arcade_flag || options.ai || options.ai2) {
@@ -252,11 +253,11 @@ void GameLoop::initial_setup() {
         }
     } else {
         // The intro has started the menu music already; the menu carries it on.
-        const bool go_on =
-            run_intro(window, renderer, audio, fonts, fullscreen, now_ticks, [this] { attach_deferred_picture(); });
+        const bool go_on = run_intro(window, renderer, audio, fonts, fullscreen, now_ticks,
+                                     [this] { attach_deferred_picture(); }, &problem_notice);
         attach_deferred_picture();
         if (!go_on || !run_menu(window, renderer, audio, fullscreen, false, &mode, &laps, &slot, &menu_started,
-                                &race.red.name, &race.blue.name, false, now_ticks))
+                                &race.red.name, &race.blue.name, false, now_ticks, &problem_notice))
             running = false;
         apply_menu_choice(mode, laps, slot);
     }
@@ -295,7 +296,7 @@ void GameLoop::go_to_menu() {
     int mode = 0, laps = 3, slot = 0;
     bool started = false;
     if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &started, &race.red.name,
-                  &race.blue.name, false, now_ticks)) {
+                  &race.blue.name, false, now_ticks, &problem_notice)) {
         running = false;
         return;
     }

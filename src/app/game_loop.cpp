@@ -298,6 +298,8 @@ void GameLoop::draw() {
         }
     }
     if (!notice.text.empty() && t < notice.until) draw_notice(notice.text, t);
+    if (const uint8_t a = problem_notice_alpha(problem_notice, t))
+        draw_problem_notice(renderer, fonts.sans13, phys_scale, problem_notice.lines, SDL_Rect{0, 0, 1280, 720}, 40, a);
 
     int h = fonts.mono14 ? static_cast<int>(std::lround(TTF_FontHeight(fonts.mono14) / phys_scale)) : 18;
     if (show_fps) {

@@ -19,6 +19,7 @@
 #include "race/race_state.h"
 #include "render/font_set.h"
 #include "render/player_view.h"
+#include "render/problem_notice.h"
 #include "track/track.h"
 
 struct AudioEngine;
@@ -145,6 +146,9 @@ struct GameLoop {
     double fps = 0;
     TimedText status_notice;
     TimedText notice;
+    // What went wrong that the players should see (a gamepad file that does
+    // not read, names that were not kept), over the next screen for a while.
+    ProblemNotice problem_notice;
     double phys_scale;
     Gamepad red_pad;
     Gamepad blue_pad;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,23 @@ TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
     EXPECT_EQ(game->race.blue.name, "Rasmo");
     EXPECT_EQ(test_env::read_text(names_file_path()), "TovanVuz\nRasmo\n");
     EXPECT_EQ(audio.in_race, 1);
+}
+
+// The names file failing to save is said on standard error and, in the race
+// the menu starts, on screen.
+TEST_F(MenuFlow, NamesThatCannotBeSavedAreReportedInTheRace) {
+    std::remove(names_file_path().c_str());
+    std::filesystem::create_directories(names_file_path());  // a folder in the file's place
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    script({key_event(SDL_SCANCODE_2, SDLK_2), key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+    testing::internal::CaptureStderr();
+    game->frame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::filesystem::remove_all(names_file_path());
+    EXPECT_EQ(err, "could not write last_player_names.txt: is a directory\n");
+    ASSERT_EQ(game->problem_notice.lines, std::vector<std::string>{"Player names not saved: is a directory"});
+    EXPECT_NE(game->problem_notice.shown_at, 0u) << "shown from the race's first frame";
+    EXPECT_EQ(problem_notice_alpha(game->problem_notice, game->problem_notice.shown_at + 100), 255);
 }
 
 TEST_F(MenuFlow, QuittingTheMenuEndsTheGameAndStillKeepsTheNames) {

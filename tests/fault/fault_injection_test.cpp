@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "race/lap_records.h"
 #include "save_generations.h"
+#include "store/lap_records.h"
 #include "test_env.h"
 
 extern char** environ;

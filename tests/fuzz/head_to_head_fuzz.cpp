@@ -2,7 +2,7 @@
 // back and read again is the same store; a counted win changes only its own
 // pair, by one; and a save followed by a load gives the store back.
 #include "fuzz_support.h"
-#include "race/head_to_head.h"
+#include "store/head_to_head.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

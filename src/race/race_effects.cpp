@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#include "race/data_path.h"
-#include "race/lap_records.h"
-#include "race/trace_files.h"
+#include "race/lap_record_save.h"
 
 namespace {
 
@@ -15,15 +13,16 @@ void emit(const char* line) {
 }
 
 void store_record(const RaceEvent& e, Car& car) {
-    const int store = record_lap(e.name, e.slot, e.ghost_file, e.lap_ms / 1000.0);
-    car.banner_record = static_cast<uint32_t>(store);
-    if (e.ghost.empty() || (store != 1 && store != 2)) return;
-    if (write_trace(data_path(e.ghost_file), e.ghost, e.ghost_substeps)) {
+    const SavedLap saved =
+        record_lap_with_ghost(e.name, e.slot, e.ghost_file, e.lap_ms / 1000.0, e.ghost, e.ghost_substeps);
+    car.banner_record = static_cast<uint32_t>(saved.result);
+    if (saved.result == 0 || e.ghost.empty()) return;
+    if (saved.ghost_saved) {
         char line[512];
         std::snprintf(line, sizeof line, "P%d ghost saved: %s (%zu frames)\n", e.player, e.ghost_file.c_str(),
                       e.ghost.size());
         emit(line);
-    } else {
+    } else if (saved.ghost_failed) {
         std::fprintf(stderr, "P%d could not write ghost %s\n", e.player, e.ghost_file.c_str());
     }
 }

@@ -18,6 +18,7 @@
 #include "audio/audio_engine.h"
 #include "base/clock.h"
 #include "race/physics_step.h"
+#include "race/substep.h"
 #include "render/font_set.h"
 #include "sim/car_physics.h"
 #include "track/track_loader.h"
@@ -122,29 +123,26 @@ void BM_GameFrame_SimulationOnly(benchmark::State& state) {
         return;
     }
     RaceEvents events;
-    RaceSession race;
-    Car red, blue;
-    red.player = 1;
-    blue.player = 2;
-    SubstepContext ctx;
-    ctx.substeps = substeps_per_step();
-    ctx.track = &track;
-    ctx.race = &race;
-    ctx.events = &events;
-    ctx.arcade = true;
-    reset_for_race(red, track, -1, 1, ctx.world_scale);
-    reset_for_race(blue, track, +1, 1, ctx.world_scale);
+    RaceState race;
+    race.red.player = 1;
+    race.blue.player = 2;
+    RaceConfig config;
+    config.substeps = substeps_per_step();
+    config.track = &track;
+    config.arcade = true;
+    reset_racer(race.red, track, -1, config.body);
+    reset_racer(race.blue, track, +1, config.body);
     uint32_t acc = 0;
     int frame = 0;
+    StepInput input;
     for (auto _ : state) {
         acc += (++frame % 3 == 0) ? 17 : 16;
-        red.controls = Controls{1, static_cast<uint8_t>(frame % 90 < 6), 0, 1};
-        blue.controls = Controls{1, static_cast<uint8_t>(frame % 90 < 6), 1, 0};
+        input.red = Controls{1, static_cast<uint8_t>(frame % 90 < 6), 0, 1};
+        input.blue = Controls{1, static_cast<uint8_t>(frame % 90 < 6), 1, 0};
         while (acc >= 10) {
             acc -= 10;
             events.clear();
-            run_physics_step(red, blue, ctx);
-            ctx.sim_clock_ms += 10;
+            run_race_step(race, config, input, events);
         }
     }
 }

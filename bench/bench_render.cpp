@@ -18,16 +18,17 @@
 
 #include "base/clock.h"
 #include "frame_cost.h"
+#include "race/racer.h"
 #include "render/font_set.h"
 #include "render/ghost_sprite.h"
 #include "render/hud.h"
 #include "render/picture_preload.h"
+#include "render/player_view.h"
 #include "render/render_settings.h"
 #include "render/sprite.h"
 #include "render/track_tiles.h"
 #include "render/view.h"
 #include "render/world.h"
-#include "sim/car.h"
 #include "track/track_loader.h"
 
 namespace {
@@ -37,12 +38,18 @@ uint32_t bench_now() {
     return g_now;
 }
 
+// A car with what its player sees.
+struct Player {
+    Racer racer;
+    PlayerView view;
+};
+
 struct Scene {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     FontSet fonts;
     Track track;
-    Car red, blue;
+    Player red, blue;
     SDL_Texture* raster = nullptr;  // the track picture drawn
     int raster_w = 0, raster_h = 0;
     std::string backend;
@@ -67,12 +74,13 @@ SDL_Texture* synthetic_picture(SDL_Renderer* renderer, int w, int h) {
 
 // 4096 samples wound round a circle of the car's drift, ages spread over the
 // marks' whole life so every alpha occurs.
-void fill_trail(Car& car, double cx, double cy, double radius) {
+void fill_trail(Player& p, double cx, double cy, double radius) {
+    Car& car = p.racer.car;
     for (int i = 0; i < 4096; ++i) {
         const double a = i * 0.15 / radius;
         TrailSample s{cx + radius * std::cos(a), cy + radius * std::sin(a), a + M_PI / 2,
                       g_now - 3999 + static_cast<uint32_t>(i * 3999 / 4096)};
-        car.camera.trail.samples.push_back(s);
+        p.view.trail.samples.push_back(s);
     }
     car.state.x = cx + radius;
     car.state.y = cy;
@@ -117,32 +125,32 @@ bool open_scene(Scene& s, const char* driver, bool accelerated, OutputSize out, 
         if (s.raster) SDL_SetTextureScaleMode(s.raster, SDL_ScaleModeLinear);
     }
     if (s.raster) SDL_QueryTexture(s.raster, nullptr, nullptr, &s.raster_w, &s.raster_h);
-    s.red.camera.body_color = RED_BODY_COLOR;
-    s.red.camera.trim_color = RED_TRIM_COLOR;
-    s.blue.camera.body_color = BLUE_BODY_COLOR;
-    s.blue.camera.trim_color = BLUE_TRIM_COLOR;
-    s.red.camera.sprite = load_sprite_texture(s.renderer, "art/red4.png");
-    s.blue.camera.sprite = load_sprite_texture(s.renderer, "art/blue4.png");
-    s.red.camera.ghost_sprite = load_ghost_sprite(s.renderer, "art/red4.png", RED_GHOST_OUTLINE);
-    s.red.camera.viewport = viewport_for(ViewMode::split, 1);
-    s.blue.camera.viewport = viewport_for(ViewMode::split, 2);
+    s.red.view.body_color = RED_BODY_COLOR;
+    s.red.view.trim_color = RED_TRIM_COLOR;
+    s.blue.view.body_color = BLUE_BODY_COLOR;
+    s.blue.view.trim_color = BLUE_TRIM_COLOR;
+    s.red.view.sprite = load_sprite_texture(s.renderer, "art/red4.png");
+    s.blue.view.sprite = load_sprite_texture(s.renderer, "art/blue4.png");
+    s.red.view.ghost_sprite = load_ghost_sprite(s.renderer, "art/red4.png", RED_GHOST_OUTLINE);
+    s.red.view.viewport = viewport_for(ViewMode::split, 1);
+    s.blue.view.viewport = viewport_for(ViewMode::split, 2);
     // both cars on the road of the first track, where the game starts them
     fill_trail(s.red, s.track.start_col + 0.5 - 9, s.track.start_row + 0.5, 9);
     fill_trail(s.blue, s.track.start_col + 30.5, s.track.start_row + 20.5, 7);
-    s.red.laps = s.blue.laps = 1;
-    s.red.best_lap_ms = 41230;
-    s.blue.best_lap_ms = 43980;
+    s.red.racer.progress.laps = s.blue.racer.progress.laps = 1;
+    s.red.racer.progress.best_lap_ms = 41230;
+    s.blue.racer.progress.best_lap_ms = 43980;
     // the busiest HUD: a lap popup with its record line, and "Last Lap"
-    s.red.banner_until_ticks = static_cast<int32_t>(g_now + 1000);
-    s.red.banner_lap_ms = 41230;
-    s.red.banner_record = 1;
-    s.blue.final_lap_ticks = g_now - 100;
-    return s.raster && s.red.camera.sprite && s.blue.camera.sprite;
+    s.red.view.banner.until_ticks = static_cast<int32_t>(g_now + 1000);
+    s.red.view.banner.lap_ms = 41230;
+    s.red.view.banner.record = 1;
+    s.blue.view.final_lap_ticks = g_now - 100;
+    return s.raster && s.red.view.sprite && s.blue.view.sprite;
 }
 
 void close_scene(Scene& s) {
-    destroy_camera_textures(s.red.camera);
-    destroy_camera_textures(s.blue.camera);
+    destroy_view_textures(s.red.view);
+    destroy_view_textures(s.blue.view);
     if (s.raster) SDL_DestroyTexture(s.raster);
     close_font_set(s.fonts);
     if (s.renderer) SDL_DestroyRenderer(s.renderer);
@@ -152,8 +160,9 @@ void close_scene(Scene& s) {
     SDL_Quit();
 }
 
-CarPose pose_of(const Car& c) {
-    return CarPose{c.state.x, c.state.y, c.state.speed, c.state.heading};
+CarPose pose_of(const Player& p) {
+    const CarState& c = p.racer.car.state;
+    return CarPose{c.x, c.y, c.speed, c.heading};
 }
 
 // Parts of the frame, to find what dominates when the total is too slow.
@@ -161,14 +170,14 @@ enum : int { kTrack = 1, kTrails = 2, kCars = 4, kHud = 8, kAll = 15 };
 
 void draw_frame(Scene& s, int parts) {
     const double k = pixels_per_cell();
-    for (Car* c : {&s.red, &s.blue})
-        c->camera.follow(pose_of(*c), s.track, 0.016, c->camera.viewport.w / k, c->camera.viewport.h / k);
+    for (Player* c : {&s.red, &s.blue})
+        c->view.camera.follow(pose_of(*c), s.track, 0.016, c->view.viewport.w / k, c->view.viewport.h / k);
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
-    const CarPose ghost{s.red.state.x - 1.5, s.red.state.y + 1, 0.2, M_PI / 2};
+    const CarPose ghost{s.red.racer.car.state.x - 1.5, s.red.racer.car.state.y + 1, 0.2, M_PI / 2};
     struct View {
-        Car& own;
-        Car& other;
+        Player& own;
+        Player& other;
         const CarPose* ghost;
     };
     // draw_player_view with pieces left out: the trails are set aside for the
@@ -176,42 +185,44 @@ void draw_frame(Scene& s, int parts) {
     // tiles), the cars drawn only when asked for, with zero alpha otherwise
     std::deque<TrailSample> kept_red, kept_blue;
     if (!(parts & kTrails)) {
-        kept_red.swap(s.red.camera.trail.samples);
-        kept_blue.swap(s.blue.camera.trail.samples);
+        kept_red.swap(s.red.view.trail.samples);
+        kept_blue.swap(s.blue.view.trail.samples);
     }
     for (View v : {View{s.red, s.blue, &ghost}, View{s.blue, s.red, nullptr}}) {
         if (parts == kAll) {
-            draw_player_view(s.renderer, s.raster, s.raster_w, s.raster_h, s.track, v.own.camera, pose_of(v.own), 255,
-                             v.other.camera, pose_of(v.other), 255, v.ghost);
+            draw_player_view(s.renderer, s.raster, s.raster_w, s.raster_h, s.track, v.own.view, pose_of(v.own), 255,
+                             v.other.view, pose_of(v.other), 255, v.ghost);
         } else {
             SDL_Texture* shown = (parts & kTrack) ? s.raster : nullptr;
             if (parts & (kTrack | kTrails))
-                draw_player_view(s.renderer, shown, s.raster_w, s.raster_h, s.track, v.own.camera, pose_of(v.own), 0,
-                                 v.other.camera, pose_of(v.other), 0, nullptr);
+                draw_player_view(s.renderer, shown, s.raster_w, s.raster_h, s.track, v.own.view, pose_of(v.own), 0,
+                                 v.other.view, pose_of(v.other), 0, nullptr);
             if (parts & kCars) {
-                const ViewPlacement p = place_view(v.own.camera, pose_of(v.own), s.track, s.raster_w, s.raster_h);
-                for (const Car* c : {&v.other, &v.own})
-                    draw_car(s.renderer, c->camera.sprite, c->camera.body_color, c->camera.trim_color, 255,
-                             float(p.origin_x + k * c->state.x), float(p.origin_y + k * c->state.y), c->state.heading);
+                const ViewPlacement p = place_view(v.own.view, pose_of(v.own), s.track, s.raster_w, s.raster_h);
+                for (const Player* c : {&v.other, &v.own}) {
+                    const CarState& st = c->racer.car.state;
+                    draw_car(s.renderer, c->view.sprite, c->view.body_color, c->view.trim_color, 255,
+                             float(p.origin_x + k * st.x), float(p.origin_y + k * st.y), st.heading);
+                }
             }
         }
         if (!(parts & kHud)) continue;
-        draw_lap_band(s.renderer, v.own.camera.viewport, v.own.camera, v.own, 3, 23456, 64321, s.fonts, true);
-        draw_lap_popup(s.renderer, v.own.camera.viewport, v.own, s.fonts, g_now);
-        draw_last_lap(s.renderer, v.own.camera.viewport, v.own, s.fonts, g_now);
+        draw_lap_band(s.renderer, v.own.view.viewport, v.own.view, v.own.racer, 3, 23456, 64321, s.fonts, true);
+        draw_lap_popup(s.renderer, v.own.view.viewport, v.own.view.banner, s.fonts, g_now);
+        draw_last_lap(s.renderer, v.own.view.viewport, v.own.view.final_lap_ticks, s.fonts, g_now);
     }
     draw_divider(s.renderer, 1280, 720);
     if (!(parts & kTrails)) {
-        kept_red.swap(s.red.camera.trail.samples);
-        kept_blue.swap(s.blue.camera.trail.samples);
+        kept_red.swap(s.red.view.trail.samples);
+        kept_blue.swap(s.blue.view.trail.samples);
     }
 }
 
 // Moves the cars a little each frame, so the views scroll as in a race.
 void advance(Scene& s, int frame) {
     const double step = (frame % 240 < 120 ? 1 : -1) * 0.25;
-    s.red.state.x += step;
-    s.blue.state.y += step;
+    s.red.racer.car.state.x += step;
+    s.blue.racer.car.state.y += step;
 }
 
 void run_frames(benchmark::State& state, const char* driver, bool accelerated) {
@@ -242,7 +253,7 @@ void run_frames(benchmark::State& state, const char* driver, bool accelerated) {
         SDL_RenderPresent(s.renderer);
     }
     cpu.report(state, out);
-    state.SetLabel(s.backend + (picture == kLargePicture ? " 4000x2500 picture"
+    state.SetLabel(s.backend + (picture == kLargePicture  ? " 4000x2500 picture"
                                 : picture == kGamePicture ? " picture as the game loads it"
                                                           : ""));
     close_scene(s);

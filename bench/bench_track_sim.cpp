@@ -17,7 +17,7 @@ namespace {
 void BM_CarSubstep(benchmark::State& state) {
     Track track = make_default_track();
     Car car;
-    reset_for_race(car, track, -1, 0, 18);
+    reset_car(car, track, -1, car_body_at_scale(18));
     car.controls.accelerate = 1;
     long n = 0;
     for (auto _ : state) {

@@ -16,7 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base xdotool x11-utils matchbox-window-manager qpdf poppler-utils
   # checks of the installed launcher, AppStream data and manual page
-  desktop-file-utils appstream man-db groff-base
+  desktop-file-utils appstream man-db groff-base mandoc
   # fonts copied into the game folder
   fonts-league-spartan fonts-liberation2 fonts-kaushanscript fonts-rampart
   fonts-comfortaa fonts-cabin fonts-dejavu-core

@@ -180,6 +180,11 @@ void race_in_children(const std::vector<std::string>& tracks, const RaceSetup& s
 
 int main(int argc, char** argv) {
     RaceSetup setup;
+    // The race's event lines, as the game prints them, as they happen.
+    setup.log = [](const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    };
     std::vector<std::string> tracks;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < argc; ++i) {
@@ -197,8 +202,9 @@ int main(int argc, char** argv) {
             setup.on_step = [every](uint64_t step, const Car& red, const Car& blue) {
                 if (step % every != 0) return;
                 std::printf("step %llu", static_cast<unsigned long long>(step));
+                int player = 0;
                 for (const Car* c : {&red, &blue})
-                    std::printf("  P%d x %.2f y %.2f speed %.3f heading %.2f drive %.3f%s", c->player, c->state.x,
+                    std::printf("  P%d x %.2f y %.2f speed %.3f heading %.2f drive %.3f%s", ++player, c->state.x,
                                 c->state.y, c->state.speed, c->state.heading, c->state.drive,
                                 c->state.drifting ? " drift" : "");
                 std::printf("\n");

@@ -18,6 +18,7 @@
 #include "frontend/intro.h"
 #include "frontend/menu.h"
 #include "input/gamepad.h"
+#include "race/best_ever_ghost.h"
 #include "race/data_path.h"
 #include "race/flying_start.h"
 #include "race/ghosts.h"
@@ -115,14 +116,18 @@ void GameLoop::attach_deferred_picture() {
 
 void GameLoop::reset_cars() {
     uint32_t now = now_ticks();
-    reset_for_race(red, track, -1, now, world_scale);
-    reset_for_race(blue, track, +1, now, world_scale);
-    for (Car* car : {&red, &blue}) {
-        car->finish_ms = 0;
-        car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
+    const CarBody body = car_body_at_scale(world_scale);
+    reset_racer(race.red, track, -1, body);
+    reset_racer(race.blue, track, +1, body);
+    reset_view(red_view, race.red.car.state, now);
+    reset_view(blue_view, race.blue.car.state, now);
+    for (Racer* r : {&race.red, &race.blue}) {
+        r->progress.finish_ms = 0;
+        r->progress.lap_start_ms = r->progress.race_start_ms = static_cast<double>(race.sim_clock_ms);
     }
-    load_best_ever_ghosts(red, blue, track_slot);
-    if (race_state.flying_start) arm_flying_start(red, blue, track);
+    red_best_ever = load_best_ever_ghost(race.red.name, track_slot);
+    blue_best_ever = load_best_ever_ghost(race.blue.name, track_slot);
+    if (race.session.flying_start) arm_flying_start(race.red, race.blue, track);
 }
 
 void GameLoop::resume_music() {
@@ -130,18 +135,18 @@ void GameLoop::resume_music() {
 }
 
 void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
-    race_state.start_ticks = now_ticks();
+    race.session.start_ticks = now_ticks();
     if (wipe_ghosts) {
-        for (Car* car : {&red, &blue}) {
-            car->ghost.clear();
-            car->ghost_lap_ms = 0;
-            car->best_lap_ms = 0;
+        for (Racer* r : {&race.red, &race.blue}) {
+            r->progress.ghost.clear();
+            r->progress.ghost_lap_ms = 0;
+            r->progress.best_lap_ms = 0;
         }
     }
-    race_state.first_finish_ticks = 0;
-    race_state.winner = 0;
-    race_state.race_over = 0;
-    race_state.race_over_ticks = 0;
+    race.session.first_finish_ticks = 0;
+    race.session.winner = 0;
+    race.session.race_over = 0;
+    race.session.race_over_ticks = 0;
     outcome = RaceOutcome{};
     finish_cues.stop(audio);
     audio.in_race = 1;
@@ -152,7 +157,7 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
         play_music(audio, pick_next_song(song_index));
         // A practice song starts at once, but never against the player's M.
         // It counts as started even when M has it off, so that M brings it in.
-        if (race_state.no_countdown) {
+        if (race.session.no_countdown) {
             music_active = true;
             start_music_playing(audio, music_enabled);
         }
@@ -168,15 +173,15 @@ void GameLoop::start_countdown() {
 void GameLoop::restart_race(bool wipe_ghosts, bool keep_music) {
     finish_cues.stop(audio);
     start_race(wipe_ghosts, keep_music);
-    if (!race_state.no_countdown) start_countdown();
-    race_state.race_over = 0;
-    race_state.race_over_ticks = 0;
+    if (!race.session.no_countdown) start_countdown();
+    race.session.race_over = 0;
+    race.session.race_over_ticks = 0;
     reset_cars();
 }
 
 void GameLoop::update_viewports() {
-    red.camera.viewport = viewport_for(view_mode, 1);
-    blue.camera.viewport = viewport_for(view_mode, 2);
+    red_view.viewport = viewport_for(view_mode, 1);
+    blue_view.viewport = viewport_for(view_mode, 2);
 }
 
 void GameLoop::initial_setup() {
@@ -208,17 +213,17 @@ void GameLoop::initial_setup() {
         show_image = false;
     }
 
-    red.player = 1;
-    blue.player = 2;
-    red.camera.body_color = RED_BODY_COLOR;
-    red.camera.trim_color = RED_TRIM_COLOR;
-    blue.camera.body_color = BLUE_BODY_COLOR;
-    blue.camera.trim_color = BLUE_TRIM_COLOR;
+    race.red.player = 1;
+    race.blue.player = 2;
+    red_view.body_color = RED_BODY_COLOR;
+    red_view.trim_color = RED_TRIM_COLOR;
+    blue_view.body_color = BLUE_BODY_COLOR;
+    blue_view.trim_color = BLUE_TRIM_COLOR;
     for (int p = 0; p < 2; ++p) {
         const CarArt& a = kCarArt[p];
         SDL_Texture* sprite = car_sprite(renderer, a);
         if (!sprite) std::fprintf(stderr, "car art %s: %s\n", a.label, SDL_GetError());
-        Camera& cam = (p == 0 ? red : blue).camera;
+        PlayerView& cam = p == 0 ? red_view : blue_view;
         if (cam.sprite) SDL_DestroyTexture(cam.sprite);
         cam.sprite = sprite;
         SDL_Texture* ghost = car_ghost_sprite(renderer, a);
@@ -227,31 +232,32 @@ void GameLoop::initial_setup() {
     }
     update_viewports();
 
-    open_gamepads(input_conf_path(data_dir()), red_pad, blue_pad);
+    std::vector<std::string> conf_problems = open_gamepads(input_conf_path(data_dir()), red_pad, blue_pad);
+    if (!conf_problems.empty()) raise_problem(problem_notice, std::move(conf_problems));
 
     int mode = 0, laps = 3, slot = 0;
     if (options.menu || options.help_screen) {
-        if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &menu_started, &red.name,
-                      &blue.name, options.help_screen, now_ticks))
+        if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &menu_started, &race.red.name,
+                      &race.blue.name, options.help_screen, now_ticks, &problem_notice))
             running = false;
         apply_menu_choice(mode, laps, slot);
     } else if (options.fast || options.arcade_flag || options.ai || options.ai2) {
         if (start_laps >= 1) {
-            race_state.flying_start = 0;
-            race_state.no_countdown = 0;
-            race_state.laps = start_laps;
+            race.session.flying_start = 0;
+            race.session.no_countdown = 0;
+            race.session.laps = start_laps;
         } else {
-            race_state.flying_start = 1;
-            race_state.no_countdown = 1;
-            race_state.laps = 0;
+            race.session.flying_start = 1;
+            race.session.no_countdown = 1;
+            race.session.laps = 0;
         }
     } else {
         // The intro has started the menu music already; the menu carries it on.
-        const bool go_on =
-            run_intro(window, renderer, audio, fonts, fullscreen, now_ticks, [this] { attach_deferred_picture(); });
+        const bool go_on = run_intro(window, renderer, audio, fonts, fullscreen, now_ticks,
+                                     [this] { attach_deferred_picture(); }, &problem_notice);
         attach_deferred_picture();
         if (!go_on || !run_menu(window, renderer, audio, fullscreen, false, &mode, &laps, &slot, &menu_started,
-                                &red.name, &blue.name, false, now_ticks))
+                                &race.red.name, &race.blue.name, false, now_ticks, &problem_notice))
             running = false;
         apply_menu_choice(mode, laps, slot);
     }
@@ -268,9 +274,9 @@ void GameLoop::initial_setup() {
     audio.music_playing = 0;
 
     start_race(true, false);
-    if (!race_state.no_countdown) start_countdown();
-    race_state.race_over = 0;
-    race_state.race_over_ticks = 0;
+    if (!race.session.no_countdown) start_countdown();
+    race.session.race_over = 0;
+    race.session.race_over_ticks = 0;
     step_accumulator_ms = 0;
     last_frame_ticks = now_ticks();
     fade_in_ticks = menu_started ? now_ticks() : 0;
@@ -278,8 +284,8 @@ void GameLoop::initial_setup() {
 }
 
 void GameLoop::apply_menu_choice(int mode, int laps, int slot) {
-    race_state.flying_start = race_state.no_countdown = mode == 0;
-    race_state.laps = mode == 1 ? laps : 0;
+    race.session.flying_start = race.session.no_countdown = mode == 0;
+    race.session.laps = mode == 1 ? laps : 0;
     if (slot >= 1 && slot <= 9 && !slot_paths[slot].empty() && slot_paths[slot] != track_path)
         load_track_into_game(slot_paths[slot]);
 }
@@ -289,8 +295,8 @@ void GameLoop::go_to_menu() {
     finish_cues.stop(audio);
     int mode = 0, laps = 3, slot = 0;
     bool started = false;
-    if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &started, &red.name, &blue.name,
-                  false, now_ticks)) {
+    if (!run_menu(window, renderer, audio, fullscreen, true, &mode, &laps, &slot, &started, &race.red.name,
+                  &race.blue.name, false, now_ticks, &problem_notice)) {
         running = false;
         return;
     }
@@ -302,9 +308,9 @@ void GameLoop::go_to_menu() {
     audio.music_playing = 0;
     reset_cars();
     start_race(true, false);
-    if (!race_state.no_countdown) start_countdown();
-    race_state.race_over = 0;
-    race_state.race_over_ticks = 0;
+    if (!race.session.no_countdown) start_countdown();
+    race.session.race_over = 0;
+    race.session.race_over_ticks = 0;
     step_accumulator_ms = 0;
     uint32_t now = now_ticks();
     last_frame_ticks = now;

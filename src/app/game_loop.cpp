@@ -9,8 +9,10 @@
 #include "audio/race_sounds.h"
 #include "base/clock.h"
 #include "input/gamepad.h"
+#include "input/keyboard_controls.h"
 #include "race/ghosts.h"
 #include "race/lap_clock.h"
+#include "race/race_effects.h"
 #include "race/race_end.h"
 #include "race/race_frame.h"
 #include "race/substep.h"
@@ -21,7 +23,6 @@
 #include "render/view.h"
 #include "render/world.h"
 #include "sim/angles.h"
-#include "sim/keyboard_controls.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& au
 GameLoop::~GameLoop() {
     if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
     if (raster_texture.texture) SDL_DestroyTexture(raster_texture.texture);
-    destroy_camera_textures(blue.camera);
-    destroy_camera_textures(red.camera);
+    destroy_view_textures(blue_view);
+    destroy_view_textures(red_view);
 }
 
 void GameLoop::run() {
@@ -87,20 +88,15 @@ void GameLoop::run() {
     SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
-SubstepContext GameLoop::substep_context() {
-    SubstepContext ctx;
-    ctx.sim_clock_ms = sim_clock_ms;
-    ctx.substeps = substeps_per_step();
-    ctx.countdown_running = countdown.active;
-    ctx.arcade = arcade;
-    ctx.track_slot = track_slot;
-    ctx.track_path = track_path;
-    ctx.wall_ticks = now_ticks();
-    ctx.world_scale = world_scale;
-    ctx.track = &track;
-    ctx.race = &race_state;
-    ctx.events = &step_events;
-    return ctx;
+RaceConfig GameLoop::race_config() const {
+    RaceConfig config;
+    config.track = &track;
+    config.track_slot = track_slot;
+    config.track_path = track_path;
+    config.arcade = arcade;
+    config.substeps = substeps_per_step();
+    config.body = car_body_at_scale(world_scale);
+    return config;
 }
 
 void GameLoop::frame() {
@@ -127,9 +123,9 @@ void GameLoop::update() {
             request_beep(audio, b.freq, b.duration, b.volume);
             if (countdown.next_beep == 3) {
                 countdown.active = false;
-                for (Car* car : {&red, &blue}) {
-                    car->lap_start_ms = car->race_start_ms = static_cast<double>(sim_clock_ms);
-                    car->recording.clear();
+                for (Racer* r : {&race.red, &race.blue}) {
+                    r->progress.lap_start_ms = r->progress.race_start_ms = static_cast<double>(race.sim_clock_ms);
+                    r->progress.recording.clear();
                 }
                 music_start_ticks = t + 300;
                 countdown.next_beep = 4;
@@ -145,73 +141,71 @@ void GameLoop::update() {
         music_start_ticks = 0;
     }
 
-    const bool red_racing = red.finish_ticks == 0, blue_racing = blue.finish_ticks == 0;
-    apply_out_of_time(race_state, red, blue, sim_clock_ms, t);
-    outcome.out_of_time[0] |= red_racing && red.finish_ticks != 0;
-    outcome.out_of_time[1] |= blue_racing && blue.finish_ticks != 0;
-
-    // Controls (keyboard, then gamepads, then the computer drivers) and the
-    // fixed steps with their events.
+    // Controls (keyboard, then gamepads, then the computer drivers), the
+    // out-of-time rule and the fixed steps with their events.
     const uint8_t* held = keyboard_override ? keyboard_override : SDL_GetKeyboardState(nullptr);
     FrameDrivers drivers;
-    drivers.players = [&](Car& r, Car& b) {
-        map_keyboard(r, held, keys_pressed, kRedKeys);
-        map_keyboard(b, held, keys_pressed, kBlueKeys);
+    drivers.players = [&](const RaceState& s, Controls& r, Controls& b) {
+        const bool red_back = s.red.car.state.drive < 0, blue_back = s.blue.car.state.drive < 0;
+        r = map_keyboard(red_options, red_back, held, keys_pressed, kRedKeys);
+        b = map_keyboard(blue_options, blue_back, held, keys_pressed, kBlueKeys);
         update_gamepad(red_pad);
         update_gamepad(blue_pad);
-        apply_gamepad(red_pad, r.controls, r.swap_steer_reversing, r.state.drive < 0);
-        apply_gamepad(blue_pad, b.controls, b.swap_steer_reversing, b.state.drive < 0);
+        apply_gamepad(red_pad, r, red_options.swap_steer_reversing, red_back);
+        apply_gamepad(blue_pad, b, blue_options.swap_steer_reversing, blue_back);
     };
     drivers.red_ai = red_ai;
     drivers.blue_ai = blue_ai;
-    drivers.red_recovery = &red_ai_recovery;
-    drivers.blue_recovery = &blue_ai_recovery;
     FrameHooks hooks;
-    hooks.sound = [this](const RaceEvent& e) { play_race_sound(audio, &finish_cues, e); };
-    hooks.after_step = [&] {
-        if (red.finish_ticks == 0) red.camera.record_trail(red.state, t);
-        if (blue.finish_ticks == 0) blue.camera.record_trail(blue.state, t);
+    hooks.events = [this](RaceEvents& events) {
+        carry_out_race_events(events, [this](const RaceEvent& e) { play_race_sound(audio, &finish_cues, e); });
+        apply_view_events(red_view, blue_view, events);
+        for (const RaceEvent& e : events)
+            if (e.kind == RaceEventKind::out_of_time) outcome.out_of_time[e.player == 1 ? 0 : 1] = true;
     };
-    SubstepContext ctx = substep_context();
-    ctx.wall_ticks = t;
-    RaceClock clock{sim_clock_ms, step_accumulator_ms};
-    last_frame_steps = advance_race_frame(red, blue, ctx, clock, drivers, hooks);
-    sim_clock_ms = clock.sim_clock_ms;
-    step_accumulator_ms = clock.step_accumulator_ms;
+    hooks.after_step = [&] {
+        if (race.red.progress.finish_ticks == 0) record_trail(red_view.trail, race.red.car.state, t);
+        if (race.blue.progress.finish_ticks == 0) record_trail(blue_view.trail, race.blue.car.state, t);
+    };
+    const RaceConfig config = race_config();
+    FrameInput input;
+    input.wall_ticks = t;
+    input.countdown_running = countdown.active;
+    last_frame_steps = advance_race_frame(race, config, input, step_accumulator_ms, drivers, hooks, step_events);
 
     uint32_t t2 = now_ticks();
     double alpha = step_accumulator_ms / static_cast<double>(kStepMs);
     if (alpha > 1) alpha = 1;
     last_alpha = alpha;
 
-    drawn.red_pose = interpolated_pose(red, alpha);
-    drawn.blue_pose = interpolated_pose(blue, alpha);
+    drawn.red_pose = interpolated_pose(race.red.car, alpha);
+    drawn.blue_pose = interpolated_pose(race.blue.car, alpha);
     drawn.alpha = alpha;
     drawn.t = t;
     drawn.t2 = t2;
 
     double k = pixels_per_cell();
     double dt = elapsed * 0.001;
-    for (Car* car : {&red, &blue}) {
-        const ViewRect& vp = car->camera.viewport;
+    for (PlayerView* view : {&red_view, &blue_view}) {
+        const ViewRect& vp = view->viewport;
         double vw = k > 0 ? vp.w / k : 0, vh = k > 0 ? vp.h / k : 0;
-        car->camera.follow(car == &red ? drawn.red_pose : drawn.blue_pose, track, dt, vw, vh);
+        view->camera.follow(view == &red_view ? drawn.red_pose : drawn.blue_pose, track, dt, vw, vh);
     }
 
+    // Finished cars fade out, and the race ends once both have.
+    const bool race_ended = settle_race_frame(race, t2);
     for (int p = 0; p < 2; ++p) {
-        Car& car = p == 0 ? red : blue;
+        const CarProgress& car = (p == 0 ? race.red : race.blue).progress;
         double c = 1;
         if (car.finish_ticks != 0) {
             const uint32_t d = t2 - car.finish_ticks;
-            car.fade_alpha = car_fade_alpha(d);
             c = d <= kCarFadeMs - 1 ? 1 - d / 1000.0 : 0;  // the engine fades with the car
         }
         bool hidden = (view_mode == ViewMode::p1_solo && p == 1) || (view_mode == ViewMode::p2_solo && p == 0);
         audio.car_in[p].volume = hidden ? 0.0f : static_cast<float>(c);
     }
 
-    if (race_over_due(race_state, red, blue, t2)) {
-        end_race(race_state, t2);
+    if (race_ended) {
         finish_cues.fade_out(t2, 400);
         play_game_over_music();
         count_race();
@@ -219,7 +213,7 @@ void GameLoop::update() {
     finish_cues.update(audio, t2);
 
     for (int p = 0; p < 2; ++p) {
-        const Car& car = p == 0 ? red : blue;
+        const Car& car = (p == 0 ? race.red : race.blue).car;
         CarSoundInput& in = audio.car_in[p];
         in.drive = static_cast<float>(car.state.drive);
         in.drifting = car.state.drifting;
@@ -239,20 +233,24 @@ void GameLoop::draw() {
 
     std::optional<CarPose> red_ghost, blue_ghost;
     if (ghost_playback) {
-        red_ghost = ghost_pose(red, sim_clock_ms, kStepMs, alpha);
-        blue_ghost = ghost_pose(blue, sim_clock_ms, kStepMs, alpha);
+        red_ghost = ghost_pose(race.red.progress, race.sim_clock_ms, kStepMs, alpha);
+        blue_ghost = ghost_pose(race.blue.progress, race.sim_clock_ms, kStepMs, alpha);
     }
 
-    bool paused = countdown.active;
-    int32_t red_lap = lap_clock_ms(red, paused, sim_clock_ms), red_total = race_clock_ms(red, paused, sim_clock_ms);
-    int32_t blue_lap = lap_clock_ms(blue, paused, sim_clock_ms), blue_total = race_clock_ms(blue, paused, sim_clock_ms);
+    const bool paused = countdown.active;
+    const uint64_t clock = race.sim_clock_ms;
+    const int32_t lap_ms[2] = {lap_clock_ms(race.red.progress, paused, clock),
+                               lap_clock_ms(race.blue.progress, paused, clock)};
+    const int32_t total_ms[2] = {race_clock_ms(race.red.progress, paused, clock),
+                                 race_clock_ms(race.blue.progress, paused, clock)};
 
     const CountdownLook count_look =
         countdown_look(countdown.active, countdown.next_beep == 4, t2 - countdown.start_ticks);
+    const RaceSession& session = race.session;
     double u = 0;
     int banner_alpha = 255;
-    if (race_state.race_over) {
-        u = (t2 - race_state.race_over_ticks) / 2000.0;
+    if (session.race_over) {
+        u = (t2 - session.race_over_ticks) / 2000.0;
         if (u > 1) {
             u = 1;
             banner_alpha = 0;
@@ -263,27 +261,29 @@ void GameLoop::draw() {
 
     for (int p = 0; p < 2; ++p) {
         if ((p == 0 && view_mode == ViewMode::p2_solo) || (p == 1 && view_mode == ViewMode::p1_solo)) continue;
-        Car& me = p == 0 ? red : blue;
-        Car& other = p == 0 ? blue : red;
+        const Racer& me = p == 0 ? race.red : race.blue;
+        const Racer& other = p == 0 ? race.blue : race.red;
+        const PlayerView& my_view = p == 0 ? red_view : blue_view;
+        const PlayerView& other_view = p == 0 ? blue_view : red_view;
         const CarPose& my_pose = p == 0 ? red_pose : blue_pose;
         const CarPose& other_pose = p == 0 ? blue_pose : red_pose;
         const std::optional<CarPose>& ghost = p == 0 ? red_ghost : blue_ghost;
-        draw_player_view(renderer, shown_texture.texture, shown_texture.width, shown_texture.height, track, me.camera,
-                         my_pose, me.fade_alpha, other.camera, other_pose, other.fade_alpha, ghost ? &*ghost : nullptr);
-        const ViewRect& vp = me.camera.viewport;
-        draw_lap_band(renderer, vp, me.camera, me, race_state.laps, p == 0 ? red_lap : blue_lap,
-                      p == 0 ? red_total : blue_total, fonts, ghost_playback);
-        draw_lap_popup(renderer, vp, me, fonts, t2);
-        draw_last_lap(renderer, vp, me, fonts, t2);
+        draw_player_view(renderer, shown_texture.texture, shown_texture.width, shown_texture.height, track, my_view,
+                         my_pose, me.progress.fade_alpha, other_view, other_pose, other.progress.fade_alpha,
+                         ghost ? &*ghost : nullptr);
+        const ViewRect& vp = my_view.viewport;
+        draw_lap_band(renderer, vp, my_view, me, session.laps, lap_ms[p], total_ms[p], fonts, ghost_playback);
+        draw_lap_popup(renderer, vp, my_view.banner, fonts, t2);
+        draw_last_lap(renderer, vp, my_view.final_lap_ticks, fonts, t2);
         draw_countdown(renderer, vp, fonts, count_look);
-        if (banner_alpha != 0 && race_state.winner == me.player)
+        if (banner_alpha != 0 && session.winner == me.player)
             draw_winner(renderer, vp, fonts, static_cast<uint8_t>(banner_alpha));
     }
     if (view_mode == ViewMode::split) draw_divider(renderer, 1280, 720);
-    if (race_state.race_over) {
+    if (session.race_over) {
         draw_game_over(renderer, 1280, 720, fonts, u);
-        const uint32_t colors[2] = {red.camera.body_color, blue.camera.body_color};
-        draw_results_table(renderer, 1280, 720, fonts, race_results(race_state, red, blue, outcome), colors,
+        const uint32_t colors[2] = {red_view.body_color, blue_view.body_color};
+        draw_results_table(renderer, 1280, 720, fonts, race_results(session, race.red, race.blue, outcome), colors,
                            outcome.head_to_head_line, u);
     }
 
@@ -298,6 +298,8 @@ void GameLoop::draw() {
         }
     }
     if (!notice.text.empty() && t < notice.until) draw_notice(notice.text, t);
+    if (const uint8_t a = problem_notice_alpha(problem_notice, t))
+        draw_problem_notice(renderer, fonts.sans13, phys_scale, problem_notice.lines, SDL_Rect{0, 0, 1280, 720}, 40, a);
 
     int h = fonts.mono14 ? static_cast<int>(std::lround(TTF_FontHeight(fonts.mono14) / phys_scale)) : 18;
     if (show_fps) {

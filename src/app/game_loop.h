@@ -12,14 +12,14 @@
 #include "app/launch_options.h"
 #include "audio/finish_cues.h"
 #include "input/gamepad.h"
+#include "input/player_options.h"
+#include "race/ghosts.h"
 #include "race/race_frame.h"
 #include "race/race_results.h"
-#include "race/race_session.h"
-#include "race/substep.h"
+#include "race/race_state.h"
 #include "render/font_set.h"
-#include "sim/ai_recovery.h"
-#include "sim/camera.h"
-#include "sim/car.h"
+#include "render/player_view.h"
+#include "render/problem_notice.h"
 #include "track/track.h"
 
 struct AudioEngine;
@@ -92,7 +92,8 @@ struct GameLoop {
     void draw_notice(const std::string& text, uint32_t now);
     void draw_status_text(TTF_Font* font, const std::string& text, int x, int y, SDL_Color colour);
     void set_notice(const std::string& text);
-    SubstepContext substep_context();
+    // What the race step reads of the loaded track and the mode.
+    RaceConfig race_config() const;
     void update_viewports();
 
     SDL_Window* window;
@@ -100,9 +101,12 @@ struct GameLoop {
     AudioEngine& audio;
     FontSet& fonts;
     Track track;
-    RaceSession race_state;
-    Car red;
-    Car blue;
+    // Both racers, the race session and the simulation clock.
+    RaceState race;
+    PlayerView red_view, blue_view;
+    PlayerOptions red_options, blue_options;
+    // Each player's best-ever lap on this track, from the best-lap store.
+    SavedGhost red_best_ever, blue_best_ever;
     Countdown countdown;
     FinishCues finish_cues;
     SizedTexture raster_texture;
@@ -119,7 +123,6 @@ struct GameLoop {
     bool arcade;
     bool red_ai;
     bool blue_ai;
-    AiRecovery red_ai_recovery, blue_ai_recovery;  // the computer drivers' memory
     bool ghost_playback = false;
     bool running = true;
     bool menu_started = false;
@@ -129,7 +132,6 @@ struct GameLoop {
     ViewMode view_mode = ViewMode::split;
     bool fullscreen;
     uint32_t step_accumulator_ms = 0;
-    uint64_t sim_clock_ms = 0;
     uint32_t last_frame_ticks = 0;
     uint32_t fade_in_ticks = 0;
     float music_volume = kDefaultMusicVolume;
@@ -144,6 +146,9 @@ struct GameLoop {
     double fps = 0;
     TimedText status_notice;
     TimedText notice;
+    // What went wrong that the players should see (a gamepad file that does
+    // not read, names that were not kept), over the next screen for a while.
+    ProblemNotice problem_notice;
     double phys_scale;
     Gamepad red_pad;
     Gamepad blue_pad;

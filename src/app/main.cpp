@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_check.h"
 #include "app/game_loop.h"
 #include "app/gl_probe.h"
 #include "app/keyboard_check_screen.h"
@@ -117,6 +118,11 @@ int main(int argc, char** argv) {
         return status;
     }
 
+    if (!display_may_exist(read_display_environment())) {
+        std::fputs(kNoDisplayMessage, stderr);
+        return 1;
+    }
+
     // While SDL, the window and the renderer come up, GL is asked for its
     // renderer, the first track is read and its picture and the first sounds
     // are decoded.
@@ -131,6 +137,11 @@ int main(int argc, char** argv) {
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (no_display_found(SDL_getenv("SDL_VIDEODRIVER"), SDL_GetCurrentVideoDriver())) {
+        std::fputs(kNoDisplayMessage, stderr);
+        SDL_Quit();
         return 1;
     }
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());

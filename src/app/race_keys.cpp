@@ -58,7 +58,7 @@ void GameLoop::play_next_song() {
 
 void GameLoop::end_race_now() {
     uint32_t now = now_ticks();
-    end_race(race_state, now);
+    end_race(race.session, now);
     finish_cues.fade_out(now, 400);
     play_game_over_music();
     count_race();
@@ -95,7 +95,7 @@ void GameLoop::poll_events() {
         if (ev.type != SDL_KEYDOWN) continue;
         SDL_Scancode s = ev.key.keysym.scancode;
         if (s < 0 || s >= 512) continue;
-        if (race_state.race_over) {
+        if (race.session.race_over) {
             // At game over only the ways out act.
             if (s == SDL_SCANCODE_ESCAPE || s == SDL_SCANCODE_SPACE) {
                 keys_pressed[s] = 1;
@@ -123,22 +123,23 @@ void GameLoop::handle_race_key(SDL_Scancode s) {
             restart_race(false, true);
             break;
         case SDL_SCANCODE_L:
-            race_state.flying_start = !race_state.flying_start;
-            log_line("flying start: %s\n", on_off(race_state.flying_start));
+            race.session.flying_start = !race.session.flying_start;
+            log_line("flying start: %s\n", on_off(race.session.flying_start));
             music_active = false;
             music_start_ticks = 0;
             audio.music_playing = 0;
             restart_race(false, false);
             break;
         case SDL_SCANCODE_ESCAPE:
-            if (race_state.first_finish_ticks != 0)
+            if (race.session.first_finish_ticks != 0)
                 end_race_now();
             else
                 go_to_menu();
             break;
         case SDL_SCANCODE_G:
             if (SDL_GetModState() & KMOD_SHIFT) {
-                use_best_ever_ghosts(red, blue);
+                use_saved_ghost(race.red.progress, red_best_ever);
+                use_saved_ghost(race.blue.progress, blue_best_ever);
                 ghost_playback = true;
                 log_line("ghost: saved personal best (on)\n");
                 set_notice("Best-Lap Ghost-Car ON");
@@ -191,20 +192,22 @@ void GameLoop::handle_race_key(SDL_Scancode s) {
             break;
         case SDL_SCANCODE_F3:
         case SDL_SCANCODE_F4: {
-            Car& car = s == SDL_SCANCODE_F3 ? red : blue;
-            car.swap_steer_reversing = !car.swap_steer_reversing;
-            log_line("P%d reverse-turn-swap: %s\n", car.player, on_off(car.swap_steer_reversing));
-            set_notice(std::string(s == SDL_SCANCODE_F3 ? "Red " : "Blue ") +
-                       (car.swap_steer_reversing ? "normal" : "inverted") + " reverse");
+            const int player = s == SDL_SCANCODE_F3 ? 1 : 2;
+            PlayerOptions& o = player == 1 ? red_options : blue_options;
+            o.swap_steer_reversing = !o.swap_steer_reversing;
+            log_line("P%d reverse-turn-swap: %s\n", player, on_off(o.swap_steer_reversing));
+            set_notice(std::string(player == 1 ? "Red " : "Blue ") + (o.swap_steer_reversing ? "normal" : "inverted") +
+                       " reverse");
             break;
         }
         case SDL_SCANCODE_F5:
         case SDL_SCANCODE_F6: {
-            Car& car = s == SDL_SCANCODE_F5 ? red : blue;
-            car.invert_accelerate = !car.invert_accelerate;
-            log_line("P%d accelerate inverted: %s\n", car.player, on_off(car.invert_accelerate));
-            set_notice(std::string(s == SDL_SCANCODE_F5 ? "Red " : "Blue ") +
-                       (car.invert_accelerate ? "inverted" : "normal") + " ACC/BRAKE");
+            const int player = s == SDL_SCANCODE_F5 ? 1 : 2;
+            PlayerOptions& o = player == 1 ? red_options : blue_options;
+            o.invert_accelerate = !o.invert_accelerate;
+            log_line("P%d accelerate inverted: %s\n", player, on_off(o.invert_accelerate));
+            set_notice(std::string(player == 1 ? "Red " : "Blue ") + (o.invert_accelerate ? "inverted" : "normal") +
+                       " ACC/BRAKE");
             break;
         }
         case SDL_SCANCODE_F7:

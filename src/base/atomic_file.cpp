@@ -114,14 +114,46 @@ bool replace_file_atomic(const std::string& path, const void* head, size_t head_
     bool ok =
         (head_bytes == 0 || write_all(fd, head, head_bytes)) && (body_bytes == 0 || write_all(fd, body, body_bytes));
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
     if (!ok) {
         ::unlink(tmp.c_str());
+        // The cause, for the caller to tell the player, not the clean-up's.
+        errno = failure;
         return false;
     }
     sync_folder(path);
     return true;
+}
+
+std::string save_error_text(int errnum) {
+    switch (errnum) {
+        case ENOSPC:
+        case EDQUOT:
+            return "disk full";
+        case EROFS:
+            return "read-only disk";
+        case EACCES:
+        case EPERM:
+            return "no permission";
+        case ENOENT:
+        case ENOTDIR:
+            return "folder missing";
+        case 0:
+            return "write failed";
+        default: {
+            std::string text = std::strerror(errnum);
+            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+            return text;
+        }
+    }
 }
 
 bool replace_file_atomic(const std::string& path, const void* data, size_t bytes) {

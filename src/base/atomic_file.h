@@ -8,9 +8,14 @@
 // Writes the bytes to a temporary file beside `path` ("<path>.tmp-<pid>"),
 // flushes it to disk and renames it over `path`. On any failure the temporary
 // file is removed, the old file is untouched and false is returned (nothing is
-// printed). Temporary siblings of `path` left by processes that no longer run
+// printed), with errno saying why. Temporary siblings of `path` left by processes that no longer run
 // are removed first.
 bool replace_file_atomic(const std::string& path, const void* data, size_t bytes);
+// Why a save failed, in a few words for the player, from the errno it left:
+// "disk full", "read-only disk", "no permission", "folder missing", or the
+// system's own words.
+std::string save_error_text(int errnum);
+
 // Gathered form for writers that produce a header and a body separately.
 bool replace_file_atomic(const std::string& path, const void* head, size_t head_bytes, const void* body,
                          size_t body_bytes);

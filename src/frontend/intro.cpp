@@ -123,7 +123,7 @@ bool intro_text_visible(uint32_t ticks) {
 }
 
 void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, int pic_h, int W, int H,
-                      const FontSet& fonts, uint32_t ticks) {
+                      const FontSet& fonts, uint32_t ticks, ProblemNotice* notice) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (picture && pic_w > 0 && pic_h > 0) {
@@ -137,11 +137,16 @@ void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, i
         draw_text(renderer, fonts.brush34, kStartLine, x + 2, H - size.h - 26, pack_rgba(0, 0, 0), scale, 255);
         draw_text(renderer, fonts.brush34, kStartLine, x, H - size.h - 28, pack_rgba(255, 230, 80), scale, 255);
     }
+    if (notice) {
+        const uint8_t alpha = problem_notice_alpha(*notice, ticks);
+        draw_problem_notice(renderer, fonts.sans13, fonts.scale > 0 ? fonts.scale : 1.0, notice->lines,
+                            SDL_Rect{0, 0, W, H}, 12, alpha);
+    }
     SDL_RenderPresent(renderer);
 }
 
 bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, const FontSet& fonts, bool& fullscreen,
-               IntroClock clock, const std::function<void()>& after_first_frame) {
+               IntroClock clock, const std::function<void()>& after_first_frame, ProblemNotice* notice) {
     int W = 0, H = 0;
     SDL_RenderGetLogicalSize(renderer, &W, &H);
     if (W < 1) W = 1280;
@@ -168,7 +173,7 @@ bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, c
         IntroPass pass;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle_intro_event(ev, window, fullscreen, pass);
-        draw_intro_frame(renderer, picture, pic_w, pic_h, W, H, fonts, clock ? clock() : SDL_GetTicks());
+        draw_intro_frame(renderer, picture, pic_w, pic_h, W, H, fonts, clock ? clock() : SDL_GetTicks(), notice);
         if (first_frame && after_first_frame) after_first_frame();
         first_frame = false;
         stop = pass.stop;

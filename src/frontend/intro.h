@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "render/font_set.h"
+#include "render/problem_notice.h"
 
 struct AudioEngine;
 
@@ -30,9 +31,11 @@ void preload_intro_picture();
 // button), false on Esc or a closed window, which also switches the music off.
 // F11 flips `fullscreen` and the window with it. `after_first_frame` runs once,
 // as soon as the first frame is presented: what can wait until the intro shows.
+// A problem notice, when given, is shown over the picture while it lasts.
 bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, const FontSet& fonts, bool& fullscreen,
-               IntroClock clock = nullptr, const std::function<void()>& after_first_frame = {});
+               IntroClock clock = nullptr, const std::function<void()>& after_first_frame = {},
+               ProblemNotice* notice = nullptr);
 
-// Draws and presents one frame; the texture may be null.
+// Draws and presents one frame; the texture and the notice may be null.
 void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, int pic_h, int W, int H,
-                      const FontSet& fonts, uint32_t ticks);
+                      const FontSet& fonts, uint32_t ticks, ProblemNotice* notice = nullptr);

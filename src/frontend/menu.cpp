@@ -1,27 +1,20 @@
 #include "frontend/menu.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "audio/audio_engine.h"
 #include "audio/music.h"
+#include "base/atomic_file.h"
 #include "frontend/help_screen.h"
 #include "frontend/menu_names.h"
 #include "frontend/menu_state.h"
 #include "frontend/menu_visuals.h"
 #include "frontend/thumbnails.h"
-#include "track/track_slots.h"
 
 namespace {
-
-// Slots with a track file of their own in "tracks".
-std::array<bool, 10> scan_track_files() {
-    const TrackCatalog catalog = scan_track_slots();
-    std::array<bool, 10> has{};
-    for (size_t d = 1; d < has.size(); ++d) has[d] = !catalog[d].empty();
-    return has;
-}
 
 void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen,
                MenuState& s, MenuVisuals& v, uint32_t now) {
@@ -49,7 +42,7 @@ void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer,
 
 bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen, bool start_music,
               int* mode_out, int* laps_out, int* slot_out, bool* started_out, std::string* red_name_out,
-              std::string* blue_name_out, bool open_help, MenuClock clock) {
+              std::string* blue_name_out, bool open_help, MenuClock clock, ProblemNotice* notice) {
     if (!clock) clock = SDL_GetTicks;
     MenuVisuals v;
     open_menu_visuals(renderer, v);
@@ -63,8 +56,10 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         s.names[f].cursor = s.names[f].text.size();
         render_name(renderer, v, f, s.names[f]);
     }
-    s.has_track = scan_track_files();
-    for (int d = 1; d <= 9; ++d) s.has_image[d] = !v.images[d].empty();
+    for (size_t d = 1; d <= 9; ++d) {
+        s.has_track[d] = !v.tracks[d].empty();
+        s.unraceable[d] = !v.problems[d].empty();
+    }
 
     audio.music_volume = 0.6f;
     if (start_music) {
@@ -89,10 +84,16 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         carry_out(menu_advance(s, now), window, renderer, audio, fullscreen, s, v, now);
         if (!s.running) break;
         FramePlan plan = plan_menu_frame(s, now);
-        if (plan.help)
+        const uint8_t notice_alpha = notice ? problem_notice_alpha(*notice, now) : 0;
+        if (plan.help) {
             draw_help_screen(renderer, v.W, v.H, v.help_cache, plan.value);
-        else
-            menu_frame(renderer, s, v, now, plan.value);
+        } else {
+            menu_frame(renderer, s, v, now, plan.value, false);
+            if (notice_alpha > 0)
+                draw_problem_notice(renderer, v.caption_font, v.scale, notice->lines, content_rect(v.W, v.H), 8,
+                                    static_cast<uint8_t>(notice_alpha * std::clamp(1 - plan.value, 0.0f, 1.0f)));
+            SDL_RenderPresent(renderer);
+        }
     }
 
     SDL_StopTextInput();
@@ -105,7 +106,11 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
     }
     // Records are stored under the name as the next visit reads it back.
     for (NameText& n : s.names) n.text = trim_name(n.text);
-    write_names_file(names_file_path(), s.names[0].text, s.names[1].text);
+    if (!write_names_file(names_file_path(), s.names[0].text, s.names[1].text)) {
+        const std::string why = save_error_text(errno);
+        std::fprintf(stderr, "could not write last_player_names.txt: %s\n", why.c_str());
+        if (notice) raise_problem(*notice, {"Player names not saved: " + why});
+    }
     if (red_name_out) *red_name_out = s.names[0].text;
     if (blue_name_out) *blue_name_out = s.names[1].text;
     SDL_SetRelativeMouseMode(SDL_FALSE);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/problem_notice.h"
+
 struct AudioEngine;
 
 // The clock the menu reads; SDL's ticks unless the caller hands in its own.
@@ -14,7 +16,9 @@ using MenuClock = uint32_t (*)();
 
 // True when the start sequence ran to its end, false when the players quit.
 // Every out-parameter given is written on both exits. fullscreen is flipped
-// by F11.
+// by F11. A problem notice, when given, is shown over the menu while it
+// lasts; the names file failing to save is raised in it for the next screen
+// (and printed).
 bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen, bool start_music,
               int* mode_out, int* laps_out, int* slot_out, bool* started_out, std::string* red_name_out,
-              std::string* blue_name_out, bool open_help, MenuClock clock = nullptr);
+              std::string* blue_name_out, bool open_help, MenuClock clock = nullptr, ProblemNotice* notice = nullptr);

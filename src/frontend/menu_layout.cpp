@@ -168,6 +168,10 @@ SDL_Rect start_button_rect(SDL_Rect c, double aspect) {
     return SDL_Rect{c.x + c.w / 2 - w / 2, c.y + static_cast<int>(c.h * 0.47f) - h / 2, w, h};
 }
 
+SDL_Point hint_line_anchor(SDL_Rect c) {
+    return SDL_Point{c.x + c.w / 2, c.y + static_cast<int>(c.h * 0.31f)};
+}
+
 SDL_Rect help_button_rect(SDL_Rect c, int q_h) {
     int size = std::max(8, static_cast<int>(std::lround(q_h * 1.1)));
     int margin = std::max(2, static_cast<int>(std::lround(c.h * 0.015)));

@@ -93,6 +93,9 @@ inline int card_time_top(SDL_Rect r, Size holder) {
 }
 
 SDL_Rect start_button_rect(SDL_Rect c, double aspect);
+// Centre of the hint line: in the open band between the header and the
+// headings, at 0.31 of the content height.
+SDL_Point hint_line_anchor(SDL_Rect c);
 // q_h: the height of the "?" texture, 0 without one.
 SDL_Rect help_button_rect(SDL_Rect c, int q_h);
 SDL_Point credits_anchor(SDL_Rect c, Size credits);

@@ -29,13 +29,24 @@ void open_help(MenuState& s, uint32_t now) {
 }
 
 void request_start(MenuState& s, uint32_t now, MenuActions& a) {
-    if (s.selected_slot == 0 || s.start_pressed_at != 0) return;
+    if (s.start_pressed_at != 0) return;
+    if (raceable_choice(s) == 0) {
+        s.refused_at = now != 0 ? now : 1;
+        return;
+    }
     // 0 would read as "no start": a sequence begun at tick 0 starts at 1.
     s.start_pressed_at = now != 0 ? now : 1;
     a.start = true;
 }
 
+// Once a start is under way the choice may still change, but never to a
+// track that cannot be raced: the race starts on whatever is chosen at its end.
+bool locked_out(const MenuState& s, int slot) {
+    return s.start_pressed_at != 0 && slot >= 1 && slot <= 9 && s.unraceable[static_cast<size_t>(slot)];
+}
+
 void select_card(MenuState& s, int index, const MenuGeometry& g, uint32_t now) {
+    if (locked_out(s, g.card_slots[index])) return;
     s.selected_card = index;
     s.selected_slot = g.card_slots[index];
     if (s.row.extra_slot != 0) {
@@ -52,7 +63,8 @@ std::vector<SDL_Rect> rects_now(MenuState& s, const MenuGeometry& g, uint32_t no
 }
 
 void choose_extra(MenuState& s, int d, const MenuGeometry& g, uint32_t now, MenuActions& a) {
-    if (!s.has_track[d] || !s.has_image[d]) return;
+    // Every track file has a card: its picture, or its grid drawn.
+    if (!s.has_track[d] || locked_out(s, d)) return;
     CardRowAnim& row = s.row;
     if (row.extra_slot != 0 && d != row.extra_slot) {
         std::vector<SDL_Rect> r = rects_now(s, g, now, a);
@@ -74,22 +86,59 @@ void choose_extra(MenuState& s, int d, const MenuGeometry& g, uint32_t now, Menu
     a.build_extra = d;
 }
 
+// Slot d as its digit key chooses it: a fixed card of the row (nothing when
+// it has none), or the extra card for 6-9.
+void choose_slot(MenuState& s, int d, const MenuGeometry& g, uint32_t now, MenuActions& a) {
+    if (d >= 6) {
+        choose_extra(s, d, g, now, a);
+        return;
+    }
+    for (size_t i = 0; i < g.card_slots.size(); ++i)
+        if (g.card_slots[i] == d) {
+            select_card(s, static_cast<int>(i), g, now);
+            break;
+        }
+}
+
+// Left and Right walk the slots that have a card, in slot order: the row's
+// cards, then the tracks of 6-9 as the extra card. From no choice, Right
+// takes the first and Left the last; the ends do not wrap.
+void step_card(MenuState& s, int step, const MenuGeometry& g, uint32_t now, MenuActions& a) {
+    std::vector<int> slots(g.card_slots.begin(), g.card_slots.end());
+    for (int d = 6; d <= 9; ++d)
+        if (s.has_track[d]) slots.push_back(d);
+    if (slots.empty()) return;
+    const auto at = std::find(slots.begin(), slots.end(), s.selected_slot);
+    int i;
+    if (at == slots.end())
+        i = step > 0 ? 0 : static_cast<int>(slots.size()) - 1;
+    else
+        i = std::clamp(static_cast<int>(at - slots.begin()) + step, 0, static_cast<int>(slots.size()) - 1);
+    if (slots[i] == s.selected_slot) return;
+    choose_slot(s, slots[i], g, now, a);
+}
+
 void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGeometry& g, MenuActions& a) {
     SDL_Scancode sc = k.scancode;
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
-        int d = sc - SDL_SCANCODE_1 + 1;
-        if (d >= 6) {
-            choose_extra(s, d, g, now, a);
-            return;
-        }
-        for (size_t i = 0; i < g.card_slots.size(); ++i)
-            if (g.card_slots[i] == d) {
-                select_card(s, static_cast<int>(i), g, now);
-                break;
-            }
+        choose_slot(s, sc - SDL_SCANCODE_1 + 1, g, now, a);
         return;
     }
     switch (sc) {
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_RIGHT:
+            step_card(s, sc == SDL_SCANCODE_RIGHT ? 1 : -1, g, now, a);
+            return;
+        case SDL_SCANCODE_UP:
+            s.mode = 0;
+            return;
+        case SDL_SCANCODE_DOWN:
+            s.mode = 1;
+            return;
+        case SDL_SCANCODE_TAB:
+            // Into the names: red first, or blue first going backwards.
+            focus_field(s, (k.mod & KMOD_SHIFT) ? 1 : 0, now, a);
+            return;
         case SDL_SCANCODE_P:
             s.mode = 0;
             return;
@@ -157,6 +206,15 @@ void key_focused(MenuState& s, const SDL_Keysym& k, uint32_t now, MenuActions& a
         case SDLK_ESCAPE:
             end_entry(s, a);
             return;
+        case SDLK_TAB: {
+            // On to the next name, and out of the names after the last.
+            const int next = s.focus + ((k.mod & KMOD_SHIFT) ? -1 : 1);
+            if (next == 0 || next == 1)
+                focus_field(s, next, now, a);
+            else
+                end_entry(s, a);
+            return;
+        }
         case SDLK_F1:
         case SDLK_F2:
             focus_field(s, k.sym == SDLK_F1 ? 0 : 1, now, a);
@@ -200,12 +258,14 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
         }
     }
 
+    // The last card drawn lies on top: while the row glides under the
+    // sixth card, the sixth is the one under the pointer.
     std::vector<SDL_Rect> cards = rects_now(s, g, now, a);
-    for (size_t i = 0; i < cards.size(); ++i) {
+    for (size_t i = cards.size(); i-- > 0;) {
         if (!point_in(cards[i], px, py)) continue;
         if (i < g.cards.size()) {
             select_card(s, static_cast<int>(i), g, now);
-        } else {
+        } else if (!locked_out(s, s.row.extra_slot)) {
             s.selected_slot = s.row.extra_slot;
             s.selected_card = -1;
         }
@@ -322,6 +382,39 @@ FramePlan plan_menu_frame(MenuState& s, uint32_t now) {
             return FramePlan{false, s.fade};
     }
     return FramePlan{false, s.fade};
+}
+
+int raceable_choice(const MenuState& s) {
+    const int d = s.selected_slot;
+    return d >= 1 && d <= 9 && !s.unraceable[static_cast<size_t>(d)] ? d : 0;
+}
+
+std::vector<MenuHint> menu_hints(const MenuState& s) {
+    static const char kCardKeys[] = "1\xE2\x80\x93" "9  \xE2\x86\x90 \xE2\x86\x92";  // "1–9  ← →"
+    if (s.start_pressed_at != 0) return {{"Esc", "quit"}};
+    if (s.focus == 0) return {{"Enter", "done"}, {"Tab", "blue name"}, {"Ctrl+K", "clear"}};
+    if (s.focus == 1) return {{"Enter  Tab", "done"}, {"Shift+Tab", "red name"}, {"Ctrl+K", "clear"}};
+    std::vector<MenuHint> h;
+    if (raceable_choice(s) != 0) {
+        h.push_back({"Enter", "start"});
+        h.push_back({kCardKeys, "track"});
+    } else {
+        h.push_back({kCardKeys, s.selected_slot != 0 ? "choose another track" : "choose a track"});
+    }
+    if (s.mode == 0) {
+        h.push_back({"R  \xE2\x86\x93", "race"});  // "R  ↓"
+    } else {
+        h.push_back({"R", "laps"});
+        h.push_back({"P  \xE2\x86\x91", "practice"});  // "P  ↑"
+    }
+    h.push_back({"F1  F2  Tab", "names"});
+    h.push_back({"?", "help"});
+    h.push_back({"Esc", "quit"});
+    return h;
+}
+
+bool refusal_shown(const MenuState& s, uint32_t now) {
+    return s.refused_at != 0 && s.selected_slot == 0 && now - s.refused_at < kRefusalShownMs;
 }
 
 bool help_button_hover(const MenuState& s, uint32_t now, const MenuGeometry& g) {

@@ -35,7 +35,11 @@ struct MenuState {
     int selected_slot = 0;
     CardRowAnim row;
     std::array<bool, 10> has_track{};
-    std::array<bool, 10> has_image{};
+    // A track file that cannot be raced (its card says why); never started.
+    std::array<bool, 10> unraceable{};
+    // When a start was refused for want of a raceable track, 0 never: the
+    // menu says why next to the cards for a while.
+    uint32_t refused_at = 0;
     float pointer_x = 0, pointer_y = 0;
     uint32_t pointer_moved_at = 0;
     bool pointer_seen = false;
@@ -77,6 +81,9 @@ struct MenuActions {
     bool engine_cue = false;     // the engine sound of the start sequence
 };
 
+// How long the menu says why a start was refused.
+constexpr uint32_t kRefusalShownMs = 2500;
+
 // A fresh visit at `now`, W x H logical, sensitivity from the output size.
 MenuState make_menu_state(int W, int H, int out_w, int out_h, bool open_help, uint32_t now);
 
@@ -95,6 +102,19 @@ struct FramePlan {
     float value = 0;
 };
 FramePlan plan_menu_frame(MenuState& s, uint32_t now);
+
+// The slot a start would race: the chosen one when it can be raced, else 0.
+int raceable_choice(const MenuState& s);
+
+// What the hint line names: the keys for what can be done right now.
+struct MenuHint {
+    const char* keys;
+    const char* action;
+};
+std::vector<MenuHint> menu_hints(const MenuState& s);
+
+// "choose a track first" is shown next to the cards at `now`.
+bool refusal_shown(const MenuState& s, uint32_t now);
 
 // The ? button shows its hover colour.
 bool help_button_hover(const MenuState& s, uint32_t now, const MenuGeometry& g);

@@ -7,16 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/file_names.h"
+#include "frontend/grid_thumbnail.h"
 #include "frontend/thumbnails.h"
+#include "track/track_loader.h"
+#include "track/track_slots.h"
+
+// As the AUTHORS file and the AppStream data have it.
+const char kMenuCredits[] =
+    "Code, art, music and tracks - the Dustlap contributors          Fonts - League Spartan, Liberation Mono, "
+    "Kaushan Script, Rampart One, Comfortaa and Cabin";
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-const char kCredits[] =
-    "Programming - Mara Lindqvist & Teo Brandt          Music - ZuRuvuz          Art - Ines Okoro"
-    "          Prompting and level design - Jules Fenn";
 
 struct FontChoice {
     const char* first;
@@ -242,16 +246,28 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
         std::fprintf(stderr, "menu game-mode font: %s\n", SDL_GetError());
     }
     if (TTF_Font* f = open_menu_font(kCreditsFont, 11, s)) {
-        v.credits = make_text(r, f, kCredits, white, s);
+        v.credits = make_text(r, f, kMenuCredits, white, s);
         TTF_CloseFont(f);
     } else {
         std::fprintf(stderr, "menu credits font: %s\n", SDL_GetError());
     }
 }
 
-// The caption: the picture's file name without extension and slot prefix.
-std::string caption_for(const std::string& image_path) {
-    return track_stem(image_path);
+// A texture of the surface (which is freed), its logical size from `scale`.
+bool card_texture(SDL_Renderer* r, SDL_Surface* surface, double scale, MenuTexture& out) {
+    if (!surface) return false;
+    out = texture_from(r, surface, scale);
+    SDL_FreeSurface(surface);
+    return out.tex != nullptr;
+}
+
+// What a track file with no grid to draw shows: a plain panel of a
+// picture's proportions.
+SDL_Surface* blank_panel(int target_h) {
+    const int h = std::max(1, target_h), w = std::max(1, h * 8 / 5);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (s) SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 16, 26, 56, 255));
+    return s;
 }
 
 void draw_frame_rect(SDL_Renderer* r, SDL_Rect rect, SDL_Color c, uint8_t alpha) {
@@ -348,14 +364,55 @@ void draw_sparkles(SDL_Renderer* r, MenuVisuals& v, uint32_t now, SDL_Rect hdr, 
     }
 }
 
-void draw_cards(SDL_Renderer* r, MenuState& s, MenuVisuals& v, const std::vector<SDL_Rect>& rects, float e) {
+// The thumbnail; a track that cannot be raced has it darkened, with why
+// across its middle on a dark band.
+void draw_card_face(SDL_Renderer* r, const TrackCard& card, const SDL_Rect& rect, uint8_t alpha) {
+    const bool broken = card.problem.tex != nullptr;
+    const uint8_t shade = broken ? 90 : 255;
+    SDL_SetTextureColorMod(card.thumb.tex, shade, shade, shade);
+    SDL_SetTextureAlphaMod(card.thumb.tex, alpha);
+    SDL_RenderCopy(r, card.thumb.tex, nullptr, &rect);
+    SDL_SetTextureColorMod(card.thumb.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(card.thumb.tex, 255);
+    if (!broken) return;
+    const int band_h = card.problem.h + card.problem.h / 2;
+    SDL_Rect band{rect.x, rect.y + (rect.h - band_h) / 2, rect.w, band_h};
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, 6, 10, 32, static_cast<uint8_t>(alpha * 200 / 255));
+    SDL_RenderFillRect(r, &band);
+    // Shrunk to fit a narrow card.
+    const int room = std::max(1, rect.w - 8);
+    const double k = card.problem.w > room ? double(room) / card.problem.w : 1.0;
+    const int w = static_cast<int>(card.problem.w * k), h = static_cast<int>(card.problem.h * k);
+    SDL_Rect dst{rect.x + (rect.w - w) / 2, band.y + (band_h - h) / 2, w, h};
+    SDL_SetTextureColorMod(card.problem.tex, kProblemColour.r, kProblemColour.g, kProblemColour.b);
+    SDL_SetTextureAlphaMod(card.problem.tex, alpha);
+    SDL_RenderCopy(r, card.problem.tex, nullptr, &dst);
+    SDL_SetTextureColorMod(card.problem.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(card.problem.tex, 255);
+}
+
+// Under the chosen card: the best lap and its holder, or why it cannot be raced.
+void draw_under_card(SDL_Renderer* r, const TrackCard& card, SDL_Rect rect, SDL_Rect c, uint8_t alpha) {
+    if (card.problem_line.tex) {
+        // Centred under the card, but kept on the screen for a card at an end.
+        const int w = card.problem_line.w;
+        const int x = std::clamp(rect.x + (rect.w - w) / 2, c.x + 8, std::max(c.x + 8, c.x + c.w - 8 - w));
+        copy_tinted(r, card.problem_line, x, card_holder_top(rect), kProblemColour, alpha);
+        return;
+    }
+    draw_best_lines(r, card, rect, alpha);
+}
+
+void draw_cards(SDL_Renderer* r, MenuState& s, MenuVisuals& v, const std::vector<SDL_Rect>& rects, float e,
+                uint32_t now, SDL_Rect c) {
     const bool no_extra = s.row.extra_changed_at == 0;
     for (size_t i = 0; i < v.cards.size() && i < rects.size(); ++i) {
         const TrackCard& card = v.cards[i];
         if (!card.thumb.tex) continue;
         SDL_Color c = (static_cast<int>(i) == s.selected_card && no_extra) ? kGold : kMuted;
         draw_frame_rect(r, rects[i], c, 255);
-        SDL_RenderCopy(r, card.thumb.tex, nullptr, &rects[i]);
+        draw_card_face(r, card, rects[i], 255);
         SDL_Point cp = card_caption_pos(rects[i], Size{card.caption.w, card.caption.h});
         copy_tinted(r, card.caption, cp.x, cp.y, c);
     }
@@ -364,18 +421,54 @@ void draw_cards(SDL_Renderer* r, MenuState& s, MenuVisuals& v, const std::vector
     if (extra_shown) {
         SDL_Rect er = rects.back();
         draw_frame_rect(r, er, kGold, a);
-        SDL_SetTextureAlphaMod(v.extra.thumb.tex, a);
-        SDL_RenderCopy(r, v.extra.thumb.tex, nullptr, &er);
-        SDL_SetTextureAlphaMod(v.extra.thumb.tex, 255);
+        draw_card_face(r, v.extra, er, a);
         SDL_Point cp = card_caption_pos(er, Size{v.extra.caption.w, v.extra.caption.h});
         copy_tinted(r, v.extra.caption, cp.x, cp.y, kGold, a);
     }
-    if (!v.summary.file_read) return;
+    if (refusal_shown(s, now) && !rects.empty() && v.choose_first.tex) {
+        int left = rects.front().x, right = rects.back().x + rects.back().w, bottom = 0;
+        for (const SDL_Rect& rc : rects) bottom = std::max(bottom, rc.y + rc.h);
+        const uint32_t age = now - s.refused_at;
+        const uint32_t left_ms = kRefusalShownMs - age;
+        const uint8_t fa = left_ms < 400 ? static_cast<uint8_t>(left_ms * 255 / 400) : 255;
+        copy_tinted(r, v.choose_first, (left + right - v.choose_first.w) / 2, bottom + 12, kProblemColour, fa);
+    }
     if (extra_shown) {
-        draw_best_lines(r, v.extra, rects.back(), a);
+        if (v.extra.problem_line.tex || v.summary.file_read) draw_under_card(r, v.extra, rects.back(), c, a);
     } else if (s.selected_card >= 0 && s.selected_card < static_cast<int>(v.cards.size()) &&
                s.selected_card < static_cast<int>(rects.size())) {
-        draw_best_lines(r, v.cards[s.selected_card], rects[s.selected_card], 255);
+        const TrackCard& card = v.cards[s.selected_card];
+        if (card.problem_line.tex || v.summary.file_read) draw_under_card(r, card, rects[s.selected_card], c, 255);
+    }
+}
+
+// The keys for what can be done now, in the menu's colours: each key gold,
+// what it does muted, centred in the space under the header.
+void draw_hint_line(SDL_Renderer* r, const MenuState& s, MenuVisuals& v, SDL_Rect c) {
+    if (!v.caption_font) return;
+    const std::vector<MenuHint> hints = menu_hints(s);
+    auto text = [&](const char* t) -> const MenuTexture& {
+        auto it = v.hint_texts.find(t);
+        if (it == v.hint_texts.end())
+            it = v.hint_texts.emplace(t, make_text(r, v.caption_font, t, SDL_Color{255, 255, 255, 255}, v.scale)).first;
+        return it->second;
+    };
+    const int inner = 6, between = std::max(12, c.h / 30);
+    int total = 0, h = 0;
+    for (size_t i = 0; i < hints.size(); ++i) {
+        const MenuTexture &k = text(hints[i].keys), &a = text(hints[i].action);
+        total += k.w + inner + a.w + (i + 1 < hints.size() ? between : 0);
+        h = std::max({h, k.h, a.h});
+    }
+    SDL_Point at = hint_line_anchor(c);
+    int x = at.x - total / 2;
+    const int y = at.y - h / 2;
+    for (const MenuHint& hint : hints) {
+        const MenuTexture &k = text(hint.keys), &a = text(hint.action);
+        copy_tinted(r, k, x, y + (h - k.h) / 2, kGold);
+        x += k.w + inner;
+        copy_tinted(r, a, x, y + (h - a.h) / 2, kMuted);
+        x += a.w + between;
     }
 }
 
@@ -402,9 +495,10 @@ void draw_mode_section(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v
 void draw_start_button(SDL_Renderer* r, const MenuState& s, MenuVisuals& v, SDL_Rect c, uint32_t now) {
     if (!v.start.tex) return;
     SDL_Rect rest = start_button_rect(c, v.start.aspect);
-    bool over = s.pointer_seen && now - s.pointer_moved_at <= 999 && s.selected_slot != 0 &&
-                point_in(rest, s.pointer_x, s.pointer_y);
-    StartLook look = update_start_button(v.start, now, s.selected_slot != 0, over);
+    // Only a track that can be raced brings the button up.
+    const bool chosen = raceable_choice(s) != 0;
+    bool over = s.pointer_seen && now - s.pointer_moved_at <= 999 && chosen && point_in(rest, s.pointer_x, s.pointer_y);
+    StartLook look = update_start_button(v.start, now, chosen, over);
     int w = std::max(1, static_cast<int>(std::lround(rest.w * look.zoom)));
     int h = std::max(1, static_cast<int>(std::lround(rest.h * look.zoom)));
     SDL_Rect d{rest.x + rest.w / 2 - w / 2, rest.y + rest.h / 2 - h / 2, w, h};
@@ -471,7 +565,8 @@ void draw_menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now
             SDL_Point a = heading_anchor(c, i);
             copy(r, v.headings[i], a.x - v.headings[i].w / 2, a.y - v.headings[i].h / 2);
         }
-        draw_cards(r, s, v, rects, e);
+        draw_hint_line(r, s, v, c);
+        draw_cards(r, s, v, rects, e, now, c);
         draw_mode_section(r, s, v, g, c);
         const SDL_Color label_colour[2] = {kRedLabel, kBlueLabel};
         for (int row = 0; row < 2; ++row) {
@@ -503,25 +598,41 @@ void draw_menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now
 }  // namespace
 
 void release_card(TrackCard& card) {
-    release(card.thumb);
-    release(card.caption);
-    release(card.holder);
-    release(card.best);
+    for (MenuTexture* t : {&card.thumb, &card.caption, &card.holder, &card.best, &card.problem, &card.problem_line})
+        release(*t);
 }
 
-bool build_card(SDL_Renderer* r, MenuVisuals& v, int slot, TrackCard& card) {
+bool build_card(SDL_Renderer* r, MenuVisuals& v, int slot, TrackCard& card, const Track* grid) {
     release_card(card);
     card.slot = slot;
+    const std::string& track_file = v.tracks[slot];
+    if (track_file.empty()) return false;
     const std::string& path = v.images[slot];
     int target = std::max(1, static_cast<int>(std::lround(130 * v.scale)));
-    if (path.empty()) return false;
-    if (!make_thumbnail(r, path, target, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h)) {
-        std::fprintf(stderr, "track thumbnail %s: %s\n", path.c_str(), SDL_GetError());
-        return false;
+    bool have = false;
+    if (!path.empty()) {
+        have = make_thumbnail(r, path, target, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h);
+        if (!have) std::fprintf(stderr, "track thumbnail %s: %s\n", path.c_str(), SDL_GetError());
     }
+    if (!have) {
+        Track read;
+        if (!grid) {
+            read_track_grid(track_file, read, nullptr);
+            grid = &read;
+        }
+        have = card_texture(r, grid_thumbnail(*grid, target), v.scale, card.thumb) ||
+               card_texture(r, blank_panel(target), v.scale, card.thumb);
+    }
+    if (!have) return false;
     SDL_QueryTexture(card.thumb.tex, nullptr, nullptr, &card.thumb.pw, &card.thumb.ph);
     const SDL_Color white{255, 255, 255, 255};
-    card.caption = make_text(r, v.caption_font, caption_for(path), white, v.scale);
+    card.caption = make_text(r, v.caption_font, card_caption(track_file), white, v.scale);
+    const std::string& problem = v.problems[slot];
+    if (!problem.empty()) {
+        card.problem = make_text(r, v.caption_font, problem, white, v.scale);
+        card.problem_line = make_text(r, v.caption_font, "cannot be raced: " + problem, white, v.scale);
+        return true;
+    }
     auto it = v.summary.by_slot.find(slot);
     if (it != v.summary.by_slot.end()) {
         card.holder = make_text(r, v.caption_font, it->second.holder, white, v.scale);
@@ -576,15 +687,23 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
     v.summary = track_records();
     v.caption_font = open_menu_font(kModeFont, 12, v.scale);
     if (v.caption_font) TTF_SetFontKerning(v.caption_font, 1);
+    v.tracks = scan_track_slots().paths;
     v.images = find_track_images();
-    for (int d = 1; d <= 5; ++d) {
-        if (v.images[d].empty()) continue;
+    // Every track file is read for its grid and markers, so that a track that
+    // cannot be raced says so on its card before anyone chooses it.
+    for (size_t d = 1; d <= 9; ++d) {
+        if (v.tracks[d].empty()) continue;
+        Track grid;
+        if (!read_track_grid(v.tracks[d], grid, &v.problems[d]) && v.problems[d].empty())
+            v.problems[d] = "cannot be read";
+        if (d > 5) continue;
         TrackCard card;
-        if (build_card(r, v, d, card))
+        if (build_card(r, v, static_cast<int>(d), card, &grid))
             v.cards.push_back(card);
         else
             release_card(card);
     }
+    v.choose_first = make_text(r, v.caption_font, "choose a track first", SDL_Color{255, 255, 255, 255}, v.scale);
 
     int start_target = std::max(1, static_cast<int>(std::lround(v.H * 0.08f * v.scale * 1.2)));
     if (SDL_Surface* b = prepare_sprite("art/start_racing4.png", start_target, true)) {
@@ -614,6 +733,9 @@ void release_menu_visuals(MenuVisuals& v) {
     for (TrackCard& c : v.cards) release_card(c);
     v.cards.clear();
     release_card(v.extra);
+    release(v.choose_first);
+    for (auto& [text, t] : v.hint_texts) release(t);
+    v.hint_texts.clear();
     release_help_screen(v.help_cache);
     if (v.mode_font) TTF_CloseFont(v.mode_font);
     if (v.caption_font) TTF_CloseFont(v.caption_font);
@@ -715,6 +837,8 @@ float sparkle_brightness(float u) {
 
 StartLook update_start_button(StartButton& b, uint32_t now, bool slot_chosen, bool over) {
     StartLook look;
+    // Going back to no raceable choice hides the button; it fades in again.
+    if (!slot_chosen) b.shown_at = 0;
     if (slot_chosen && b.shown_at == 0) b.shown_at = now != 0 ? now : 1;
     if (b.shown_at != 0) look.alpha = std::min(255, static_cast<int>(std::lround((now - b.shown_at) / 500.0 * 255)));
     float step = b.last_frame == 0 ? 0 : (now - b.last_frame) / 50.0f;
@@ -729,6 +853,14 @@ StartLook update_start_button(StartButton& b, uint32_t now, bool slot_chosen, bo
 int credits_slice_value(int i, uint32_t now) {
     double w = std::sin(2 * kPi * (2 * (i + 0.5) / 64 - 0.1 * now / 1000.0));
     return static_cast<int>((w * 0.5 + 0.5) * 155 + 95);
+}
+
+std::string card_caption(const std::string& track_path) {
+    const size_t slash = track_path.rfind('/');
+    std::string name = slash == std::string::npos ? track_path : track_path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name.size() > 2 ? name.substr(2) : name;
 }
 
 uint8_t help_box_alpha(int n, int x, int y) {

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "frontend/menu_layout.h"
 #include "frontend/menu_state.h"
 #include "race/lap_records.h"
+#include "track/track.h"
 
 // A texture with its logical size and its pixel size.
 struct MenuTexture {
@@ -26,6 +28,9 @@ struct TrackCard {
     MenuTexture thumb;
     int slot = 0;
     MenuTexture caption, holder, best;
+    // A track that cannot be raced: why, on the card and, once chosen,
+    // "cannot be raced: why" under it. Absent for a raceable track.
+    MenuTexture problem, problem_line;
 };
 
 // A rendered name: sizes in output pixels.
@@ -75,9 +80,17 @@ struct MenuVisuals {
     std::vector<TrackCard> cards;
     TrackCard extra;
     TrackRecords summary;
+    std::array<std::string, 10> tracks;    // each slot's track file, empty when free
+    std::array<std::string, 10> problems;  // why a slot's track cannot be raced, empty when it can
     std::array<std::string, 10> images;
+    MenuTexture choose_first;  // "choose a track first"
+    // The hint line's pieces, each rendered once when first shown.
+    std::map<std::string, MenuTexture> hint_texts;
     HelpScreenCache help_cache;
 };
+
+// The credits line.
+extern const char kMenuCredits[];
 
 // Colours of the menu.
 constexpr SDL_Color kGold{255, 215, 80, 255};
@@ -87,6 +100,8 @@ constexpr SDL_Color kRedLabel{235, 95, 85, 255};
 constexpr SDL_Color kBlueLabel{95, 160, 255, 255};
 constexpr SDL_Color kNameColour{235, 240, 255, 255};
 constexpr SDL_Color kCaretColour{190, 90, 255, 255};
+// What the menu says when something cannot be done.
+constexpr SDL_Color kProblemColour{255, 130, 110, 255};
 
 // Everything the menu opens with: images, fonts, text, cards and the slots'
 // pictures. Each failure prints its line and leaves that piece out.
@@ -94,9 +109,11 @@ void open_menu_visuals(SDL_Renderer* renderer, MenuVisuals& v);
 void release_menu_visuals(MenuVisuals& v);
 // Releases the card's textures and zeroes its sizes.
 void release_card(TrackCard& card);
-// The card of `slot` from its picture; false (and printed) when the thumbnail
-// cannot be made.
-bool build_card(SDL_Renderer* renderer, MenuVisuals& v, int slot, TrackCard& card);
+// The card of `slot`: its picture, or else its grid drawn (from `grid` when
+// given, else read from the track file), or a plain panel when the file holds
+// no grid. A picture that fails is printed and the grid drawn instead. False
+// when the slot has no track file or no texture can be made.
+bool build_card(SDL_Renderer* renderer, MenuVisuals& v, int slot, TrackCard& card, const Track* grid = nullptr);
 // Re-renders a name and measures its caret position.
 void render_name(SDL_Renderer* renderer, MenuVisuals& v, int field, const NameText& name);
 
@@ -123,5 +140,8 @@ struct StartLook {
 };
 StartLook update_start_button(StartButton& b, uint32_t now, bool slot_chosen, bool pointer_over);
 int credits_slice_value(int slice, uint32_t now);
+// The card's caption: the track file's name without its extension, less the
+// slot digit and underscore when the name is longer than those two.
+std::string card_caption(const std::string& track_path);
 // Alpha of the help box's rounded outline at pixel (x, y) of an n x n square.
 uint8_t help_box_alpha(int n, int x, int y);

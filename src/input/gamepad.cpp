@@ -83,11 +83,18 @@ bool open_gamepad(Gamepad& pad, const GamepadConfig& config, std::FILE* out, std
     return true;
 }
 
-void open_gamepads(const std::string& conf_path, Gamepad& red, Gamepad& blue) {
+std::vector<std::string> open_gamepads(const std::string& conf_path, Gamepad& red, Gamepad& blue, std::FILE* err) {
     GamepadConfig red_config, blue_config;
-    if (!read_input_conf(conf_path, red_config, blue_config)) return;
-    open_gamepad(red, red_config);
-    open_gamepad(blue, blue_config);
+    std::vector<ConfProblem> problems;
+    if (!read_input_conf(conf_path, red_config, blue_config, &problems)) return {};
+    std::vector<std::string> lines;
+    for (const ConfProblem& p : problems) {
+        std::fprintf(err, "%s\n", p.text.c_str());
+        lines.push_back(p.text);
+    }
+    open_gamepad(red, red_config, stdout, err);
+    open_gamepad(blue, blue_config, stdout, err);
+    return lines;
 }
 
 void update_gamepad(Gamepad& pad) {

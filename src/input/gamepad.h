@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "input/input_conf.h"
 #include "sim/car.h"
@@ -38,8 +39,10 @@ bool open_gamepad(Gamepad& pad, const GamepadConfig& config, std::FILE* out = st
 
 // The set-up step: reads the bindings from conf_path (normally "input.conf")
 // and opens red and then blue. A missing or unreadable file leaves both
-// unbound and prints nothing.
-void open_gamepads(const std::string& conf_path, Gamepad& red, Gamepad& blue);
+// unbound and prints nothing. Each line of the file that could not be read is
+// printed on `err` and returned, for the players to see on screen.
+std::vector<std::string> open_gamepads(const std::string& conf_path, Gamepad& red, Gamepad& blue,
+                                       std::FILE* err = stderr);
 
 // Releases the joystick (if any); the binding fields stay.
 void close_gamepad(Gamepad& pad);

@@ -34,13 +34,13 @@ void place_for_flying_start(Car& red, Car& blue, const Track& track) {
     }
 }
 
-void arm_flying_start(Car& red, Car& blue, const Track& track) {
-    place_for_flying_start(red, blue, track);
-    for (Car* car : {&red, &blue}) {
-        car->prev_state = car->state;
-        car->goal_prev_x = car->state.x;
-        car->goal_prev_y = car->state.y;
-        car->goal_prev_valid = 1;
-        car->awaiting_flying_start = 1;
+void arm_flying_start(Racer& red, Racer& blue, const Track& track) {
+    place_for_flying_start(red.car, blue.car, track);
+    for (Racer* r : {&red, &blue}) {
+        r->car.prev_state = r->car.state;
+        r->progress.goal_prev_x = r->car.state.x;
+        r->progress.goal_prev_y = r->car.state.y;
+        r->progress.goal_prev_valid = 1;
+        r->progress.awaiting_flying_start = 1;
     }
 }

@@ -2,6 +2,7 @@
 // cross it at speed before their clocks run.
 #pragma once
 
+#include "race/racer.h"
 #include "sim/car.h"
 #include "track/track.h"
 
@@ -11,4 +12,4 @@
 void place_for_flying_start(Car& red, Car& blue, const Track& track);
 // Places both cars so and marks them as awaiting the flying start, their
 // previous states and goal-line positions taken from where they now stand.
-void arm_flying_start(Car& red, Car& blue, const Track& track);
+void arm_flying_start(Racer& red, Racer& blue, const Track& track);

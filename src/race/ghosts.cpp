@@ -1,18 +1,13 @@
 #include "race/ghosts.h"
 
 #include <cmath>
-#include <string>
 #include <utility>
 
-#include "race/data_path.h"
-#include "race/lap_records.h"
-#include "race/trace_files.h"
-
-void record_samples(Car& car, int32_t copies) {
-    for (int32_t i = 0; i < copies; ++i) car.recording.push_back(car.state);
+void record_samples(CarProgress& progress, const CarState& state, int32_t copies) {
+    for (int32_t i = 0; i < copies; ++i) progress.recording.push_back(state);
 }
 
-void hand_over_ghost(Car& car, int32_t substeps, uint32_t lap_ms) {
+void hand_over_ghost(CarProgress& car, int32_t substeps, uint32_t lap_ms) {
     if (car.recording.empty()) return;
     car.ghost = std::move(car.recording);
     car.recording.clear();  // a moved-from vector is only valid, not empty
@@ -20,37 +15,14 @@ void hand_over_ghost(Car& car, int32_t substeps, uint32_t lap_ms) {
     car.ghost_lap_ms = lap_ms;
 }
 
-namespace {
-
-void load_best_ever(Car& car, int32_t slot) {
-    car.best_ever_ghost.clear();
-    car.best_ever_substeps = 1;
-    if (car.name.empty() || slot <= 0) return;
-    std::string trace = best_trace_name(car.name, slot);
-    if (trace.empty()) return;
-    read_trace(data_path(trace), car.best_ever_ghost, &car.best_ever_substeps);
-}
-
-void use_best_ever(Car& car) {
-    if (car.best_ever_ghost.empty()) return;
-    car.ghost = car.best_ever_ghost;
-    car.ghost_substeps = car.best_ever_substeps;
+void use_saved_ghost(CarProgress& car, const SavedGhost& saved) {
+    if (saved.samples.empty()) return;
+    car.ghost = saved.samples;
+    car.ghost_substeps = saved.substeps;
     car.ghost_lap_ms = 0;
 }
 
-}  // namespace
-
-void load_best_ever_ghosts(Car& red, Car& blue, int32_t slot) {
-    load_best_ever(red, slot);
-    load_best_ever(blue, slot);
-}
-
-void use_best_ever_ghosts(Car& red, Car& blue) {
-    use_best_ever(red);
-    use_best_ever(blue);
-}
-
-std::optional<CarPose> ghost_pose(const Car& car, uint64_t sim_clock_ms, double step_ms, double alpha) {
+std::optional<CarPose> ghost_pose(const CarProgress& car, uint64_t sim_clock_ms, double step_ms, double alpha) {
     if (car.ghost.empty() || car.awaiting_flying_start || !(step_ms > 0)) return std::nullopt;
     double e = (alpha + (static_cast<double>(sim_clock_ms) - car.lap_start_ms) / step_ms - 1.0) * car.ghost_substeps;
     // The negated test also turns away NaN.

@@ -1,28 +1,33 @@
 // Ghost cars: the lap recording of each car, the best lap handed over as the
-// ghost, the best-ever lap loaded from disk, and the ghost's drawn pose.
+// ghost, a saved lap shown as the ghost, and the ghost's drawn pose.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
-#include "sim/camera.h"
+#include "race/racer.h"
 #include "sim/car.h"
 
 // Appends the car's state `copies` times (one per substep it stands for).
-void record_samples(Car& car, int32_t copies);
+void record_samples(CarProgress& progress, const CarState& state, int32_t copies);
 
 // A new best lap: the recording becomes the ghost by move (never copied) when
 // there is one; the old ghost is dropped.
-void hand_over_ghost(Car& car, int32_t substeps, uint32_t lap_ms);
+void hand_over_ghost(CarProgress& progress, int32_t substeps, uint32_t lap_ms);
 
-// At a race (re)start: each car's best-ever ghost is what the best-lap store
-// names for its player on this slot; anything missing or damaged is no ghost.
-void load_best_ever_ghosts(Car& red, Car& blue, int32_t slot);
-// Shows the loaded best-ever laps as the ghosts (a copy: the best-ever lap
-// stays for the next request).
-void use_best_ever_ghosts(Car& red, Car& blue);
+// A lap kept apart from the race: the player's best-ever lap on this track,
+// as the best-lap store names it.
+struct SavedGhost {
+    std::vector<CarState> samples;  // empty: none
+    int32_t substeps = 1;
+};
+
+// Shows the saved lap as the ghost (a copy: the saved lap stays for the next
+// request); nothing when there is none.
+void use_saved_ghost(CarProgress& progress, const SavedGhost& saved);
 
 // Where the car's ghost is at the drawn moment: the simulation clock after the
 // last step, the step length in ms and the interpolation fraction of the
 // frame. Runs on the car's own lap clock; none once the ghost has run out.
-std::optional<CarPose> ghost_pose(const Car& car, uint64_t sim_clock_ms, double step_ms, double alpha);
+std::optional<CarPose> ghost_pose(const CarProgress& progress, uint64_t sim_clock_ms, double step_ms, double alpha);

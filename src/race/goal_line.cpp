@@ -1,7 +1,7 @@
 #include "race/goal_line.h"
 
-int goal_test(Car& car, const Track& track) {
-    const double x = car.state.x, y = car.state.y;
+int goal_test(CarProgress& car, const CarState& state, const Track& track) {
+    const double x = state.x, y = state.y;
     if (!car.goal_prev_valid) {
         car.goal_prev_x = x;
         car.goal_prev_y = y;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "sim/car.h"
+#include "race/racer.h"
 
 // 0 while paused (countdown) or waiting for a flying start.
-int32_t lap_clock_ms(const Car& car, bool paused, uint64_t sim_clock_ms);
-int32_t race_clock_ms(const Car& car, bool paused, uint64_t sim_clock_ms);
+int32_t lap_clock_ms(const CarProgress& car, bool paused, uint64_t sim_clock_ms);
+int32_t race_clock_ms(const CarProgress& car, bool paused, uint64_t sim_clock_ms);

@@ -1,32 +1,44 @@
 #include "race/physics_step.h"
 
+#include "race/substep.h"
 #include "sim/collisions.h"
 
-void run_physics_step(Car& red, Car& blue, const SubstepContext& ctx, const SubstepObserver& observer) {
-    Car* cars[2] = {&red, &blue};
-    red.prev_state = red.state;
-    blue.prev_state = blue.state;
-    if (!ctx.arcade) {
+void run_race_step(RaceState& state, const RaceConfig& config, const StepInput& input, RaceEvents& events,
+                   const SubstepObserver& observer) {
+    Racer* racers[2] = {&state.red, &state.blue};
+    state.red.car.controls = input.red;
+    state.blue.car.controls = input.blue;
+    state.red.car.prev_state = state.red.car.state;
+    state.blue.car.prev_state = state.blue.car.state;
+    SubstepContext ctx;
+    ctx.config = &config;
+    ctx.race = &state.session;
+    ctx.events = &events;
+    ctx.sim_clock_ms = state.sim_clock_ms;
+    ctx.wall_ticks = input.wall_ticks;
+    ctx.countdown_running = input.countdown_running;
+    if (!config.arcade) {
         for (int k = 0; k < 2; ++k)
-            for (int32_t i = 0; i < ctx.substeps; ++i) {
-                bool hit = run_substep(*cars[k], i, ctx);
+            for (int32_t i = 0; i < config.substeps; ++i) {
+                bool hit = run_substep(*racers[k], i, ctx);
                 if (observer) observer(k, hit);
                 if (hit) break;
             }
-        return;
-    }
-    bool stopped[2] = {false, false};
-    for (int32_t i = 0; i < ctx.substeps; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            if (stopped[k]) continue;
-            stopped[k] = run_substep(*cars[k], i, ctx);
-            if (observer) observer(k, stopped[k]);
+    } else {
+        bool stopped[2] = {false, false};
+        for (int32_t i = 0; i < config.substeps; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                if (stopped[k]) continue;
+                stopped[k] = run_substep(*racers[k], i, ctx);
+                if (observer) observer(k, stopped[k]);
+            }
+            double strength = 0;
+            if (collide_cars(state.red.car, state.blue.car, *config.track, config.body, strength) && strength > 0) {
+                RaceEvent& e = events.emplace_back();
+                e.kind = RaceEventKind::car_contact;
+                e.strength = strength;
+            }
         }
-        double strength = 0;
-        if (collide_cars(red, blue, *ctx.track, ctx.world_scale, strength) && strength > 0) {
-            RaceEvent& e = ctx.events->emplace_back();
-            e.kind = RaceEventKind::car_contact;
-            e.strength = strength;
-        }
     }
+    state.sim_clock_ms += kStepMs;
 }

@@ -2,64 +2,72 @@
 
 #include <algorithm>
 
+#include "race/race_end.h"
 #include "sim/ai_driver.h"
 
 namespace {
 
-void hold_clocks(Car& car, uint64_t sim_clock_ms) {
+void hold_clocks(CarProgress& car, uint64_t sim_clock_ms) {
     car.lap_start_ms = car.race_start_ms = static_cast<double>(sim_clock_ms);
 }
 
 }  // namespace
 
-void write_frame_controls(Car& red, Car& blue, const SubstepContext& ctx, uint64_t sim_clock_ms,
+void write_frame_controls(RaceState& state, const RaceConfig& config, const FrameInput& input,
                           const FrameDrivers& drivers) {
-    if (ctx.race->race_over) {
-        red.controls = blue.controls = Controls{};
+    Racer& red = state.red;
+    Racer& blue = state.blue;
+    const uint64_t now_ms = state.sim_clock_ms;
+    if (state.session.race_over) {
+        red.car.controls = blue.car.controls = Controls{};
     } else {
-        if (drivers.players) drivers.players(red, blue);
+        if (drivers.players) drivers.players(state, red.car.controls, blue.car.controls);
         // The computer drivers.
-        const auto computer = [&](AiRecovery* rec, const Car& car, const Car& other) {
-            return rec ? drive_ai_recovering(*rec, car, other, *ctx.track, sim_clock_ms)
-                       : drive_ai(car, other, *ctx.track);
+        const auto computer = [&](Racer& me, const Racer& other) {
+            return drivers.recovery ? drive_ai_recovering(me.ai, me.car, other.car, *config.track, now_ms,
+                                                          me.progress.crossed_backwards != 0)
+                                    : drive_ai(me.car, other.car, *config.track);
         };
-        if (drivers.red_ai) red.controls = computer(drivers.red_recovery, red, blue);
-        if (drivers.blue_ai) blue.controls = computer(drivers.blue_recovery, blue, red);
+        if (drivers.red_ai) red.car.controls = computer(red, blue);
+        if (drivers.blue_ai) blue.car.controls = computer(blue, red);
     }
-    if (ctx.countdown_running) {
-        for (AiRecovery* rec : {drivers.red_recovery, drivers.blue_recovery})
-            if (rec) *rec = AiRecovery{};
-        for (Car* car : {&red, &blue}) {
-            car->controls = Controls{};
-            hold_clocks(*car, sim_clock_ms);
+    if (input.countdown_running) {
+        for (Racer* r : {&red, &blue}) {
+            if (drivers.recovery) r->ai = AiRecovery{};
+            r->car.controls = Controls{};
+            hold_clocks(r->progress, now_ms);
         }
     }
-    for (Car* car : {&red, &blue}) {
-        if (car->awaiting_flying_start) hold_clocks(*car, sim_clock_ms);
-        if (car->finish_ticks != 0 && car->fade_alpha == 0) car->controls = Controls{};
+    for (Racer* r : {&red, &blue}) {
+        if (r->progress.awaiting_flying_start) hold_clocks(r->progress, now_ms);
+        if (r->progress.finish_ticks != 0 && r->progress.fade_alpha == 0) r->car.controls = Controls{};
     }
 }
 
-int advance_race_frame(Car& red, Car& blue, SubstepContext& ctx, RaceClock& clock, const FrameDrivers& drivers,
-                       const FrameHooks& hooks, uint64_t max_steps) {
-    write_frame_controls(red, blue, ctx, clock.sim_clock_ms, drivers);
+int advance_race_frame(RaceState& state, const RaceConfig& config, const FrameInput& input,
+                       uint32_t& step_accumulator_ms, const FrameDrivers& drivers, const FrameHooks& hooks,
+                       RaceEvents& events, uint64_t max_steps) {
+    events.clear();
+    if (apply_out_of_time(state, input.wall_ticks, events) > 0 && hooks.events) hooks.events(events);
 
-    RaceEvents local_events;
-    if (!ctx.events) ctx.events = &local_events;
-    uint32_t a = std::min(clock.step_accumulator_ms, kMaxFrameSimMs);
+    write_frame_controls(state, config, input, drivers);
+
+    StepInput step;
+    step.wall_ticks = input.wall_ticks;
+    step.countdown_running = input.countdown_running;
+    uint32_t a = std::min(step_accumulator_ms, kMaxFrameSimMs);
     int steps = 0;
     while (a >= kStepMs && static_cast<uint64_t>(steps) < max_steps) {
         a -= kStepMs;
-        clock.step_accumulator_ms = a;
-        ctx.sim_clock_ms = clock.sim_clock_ms;
-        ctx.events->clear();
-        run_physics_step(red, blue, ctx, hooks.after_substep);
-        carry_out_race_events(*ctx.events, red, blue, hooks.sound);
-        clock.sim_clock_ms += kStepMs;
+        step_accumulator_ms = a;
+        events.clear();
+        step.red = state.red.car.controls;
+        step.blue = state.blue.car.controls;
+        run_race_step(state, config, step, events, hooks.after_substep);
+        if (hooks.events) hooks.events(events);
         ++steps;
         if (hooks.after_step) hooks.after_step();
     }
-    clock.step_accumulator_ms = a;
-    if (ctx.events == &local_events) ctx.events = nullptr;
+    step_accumulator_ms = a;
     return steps;
 }

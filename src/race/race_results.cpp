@@ -5,10 +5,11 @@
 
 namespace {
 
-ResultRow result_row(const Car& car, bool out_of_time) {
+ResultRow result_row(const Racer& racer, bool out_of_time) {
+    const CarProgress& car = racer.progress;
     ResultRow row;
-    row.player = car.player;
-    row.label = !car.name.empty() ? car.name : car.player == 1 ? "Red" : "Blue";
+    row.player = racer.player;
+    row.label = !racer.name.empty() ? racer.name : racer.player == 1 ? "Red" : "Blue";
     row.out_of_time = out_of_time && car.finish_ticks != 0;
     row.finished = car.finish_ticks != 0 && !row.out_of_time;
     if (row.finished)
@@ -19,18 +20,18 @@ ResultRow result_row(const Car& car, bool out_of_time) {
 
 }  // namespace
 
-std::vector<ResultRow> race_results(const RaceSession& race, const Car& red, const Car& blue,
+std::vector<ResultRow> race_results(const RaceSession& race, const Racer& red, const Racer& blue,
                                     const RaceOutcome& outcome) {
     std::vector<ResultRow> rows = {result_row(red, outcome.out_of_time[0]), result_row(blue, outcome.out_of_time[1])};
-    const Car* cars[2] = {&red, &blue};
+    const CarProgress* cars[2] = {&red.progress, &blue.progress};
     auto rank = [&](const ResultRow& r) { return r.finished ? 0 : r.out_of_time ? 1 : 2; };
     std::stable_sort(rows.begin(), rows.end(), [&](const ResultRow& a, const ResultRow& b) {
         if (rank(a) != rank(b)) return rank(a) < rank(b);
         if (rank(a) == 2) return false;
         // in the order they finished; two finishes in one frame go the way
         // the winner banner went
-        const Car& ca = *cars[a.player == 1 ? 0 : 1];
-        const Car& cb = *cars[b.player == 1 ? 0 : 1];
+        const CarProgress& ca = *cars[a.player == 1 ? 0 : 1];
+        const CarProgress& cb = *cars[b.player == 1 ? 0 : 1];
         if (ca.finish_ticks != cb.finish_ticks) return ca.finish_ticks < cb.finish_ticks;
         return a.player == race.winner;
     });

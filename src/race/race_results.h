@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "race/race_session.h"
-#include "sim/car.h"
+#include "race/racer.h"
 
 struct ResultRow {
     int32_t player = 0;  // 1 red, 2 blue
@@ -28,7 +28,7 @@ struct RaceOutcome {
 
 // Cars that crossed the line first, in finishing order; then cars the time
 // limit ended; then cars still racing when the race was ended early.
-std::vector<ResultRow> race_results(const RaceSession& race, const Car& red, const Car& blue,
+std::vector<ResultRow> race_results(const RaceSession& race, const Racer& red, const Racer& blue,
                                     const RaceOutcome& outcome);
 
 // "Kiro 4 – 2 Vesna": the red player's name and wins first.

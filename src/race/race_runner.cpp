@@ -3,58 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/clock.h"
 #include "race/flying_start.h"
 #include "race/race_end.h"
 #include "race/race_frame.h"
-#include "race/race_session.h"
+#include "race/race_log.h"
 #include "race/substep.h"
 #include "sim/ai_driver.h"
-#include "sim/ai_recovery.h"
-#include "sim/car_physics.h"
 #include "sim/world_scale.h"
-
-namespace {
-
-// The steps and the race-end rules take the wall clock; during a headless
-// race it is this counter, advanced by one frame length per frame. Starts
-// above 0 because a finish time of 0 reads as "still racing".
-uint32_t g_fake_ticks = 0;
-uint32_t fake_ticks() {
-    return g_fake_ticks;
-}
-
-struct RunnerCar {
-    Car* car;
-    CarRaceResult* result;
-    double anchor_x = 0, anchor_y = 0;
-    uint64_t anchor_step = 0;
-};
-
-// Substep bookkeeping the race rules do not keep: the list of lap times, the
-// wall hits and the finishing order.
-void after_substep(RunnerCar& rc, bool hit_wall, int32_t& finishers) {
-    if (hit_wall) ++rc.result->wall_hits;
-    while (static_cast<int32_t>(rc.result->lap_ms.size()) < rc.car->laps)
-        rc.result->lap_ms.push_back(rc.car->last_lap_ms);
-    if (rc.car->finish_ticks != 0 && rc.result->place == 0) rc.result->place = ++finishers;
-}
-
-// A car that has not left a small circle for a long time is stuck (against
-// a wall, or turning on the spot). Checked once per step.
-void watch_for_stuck(RunnerCar& rc, uint64_t step, const RaceSetup& setup) {
-    const CarState& s = rc.car->state;
-    if (std::hypot(s.x - rc.anchor_x, s.y - rc.anchor_y) > setup.stuck_radius) {
-        rc.anchor_x = s.x;
-        rc.anchor_y = s.y;
-        rc.anchor_step = step;
-        return;
-    }
-    if (rc.car->finish_ticks == 0 && static_cast<double>(step - rc.anchor_step) * 10 >= setup.stuck_seconds * 1000)
-        rc.result->stuck = true;
-}
-
-}  // namespace
 
 RaceDriver computer_driver() {
     return [](const Car& self, const Car& other, const Track& track) { return drive_ai(self, other, track); };
@@ -68,113 +23,135 @@ uint64_t default_step_limit(const Track& track, int32_t laps) {
     return per_lap * static_cast<uint64_t>(std::max(1, laps)) + 3000;
 }
 
-RaceResult run_race(const Track& track, const RaceSetup& setup) {
-    RaceResult out;
+RaceRun::RaceRun(const Track& track, const RaceSetup& setup) : track_(track), setup_(setup) {
     // The world scale the game picks when it loads the track, for a renderer
     // whose textures go up to `max_texture` pixels a side.
     const int32_t max_texture = setup.max_texture > 0 ? setup.max_texture : 16384;
     const int32_t scale = setup.world_scale > 0
                               ? setup.world_scale
                               : world_scale_for_size(max_texture, max_texture, track.width, track.height);
-    g_fake_ticks = 1000;
-    set_tick_source(fake_ticks);
+    setup_.frame_ms = std::max<uint32_t>(1, setup.frame_ms);
+    max_steps_ = setup.max_steps ? setup.max_steps : default_step_limit(track, setup.laps);
+    // The wall clock starts above 0, as a finish time of 0 reads as "still
+    // racing".
+    wall_ticks_ = 1000;
 
-    const uint32_t frame_ms = std::max<uint32_t>(1, setup.frame_ms);
-    const uint64_t max_steps = setup.max_steps ? setup.max_steps : default_step_limit(track, setup.laps);
+    config_.track = &track_;
+    config_.substeps = substeps_per_step();
+    config_.arcade = setup.arcade;
+    config_.body = car_body_at_scale(scale);
 
-    Car red, blue;
-    red.player = 1;
-    blue.player = 2;
-    reset_for_race(red, track, -1, now_ticks(), scale);
-    reset_for_race(blue, track, +1, now_ticks(), scale);
-    uint64_t sim_clock_ms = 0;
-    for (Car* c : {&red, &blue}) {
-        c->finish_ms = 0;
-        c->lap_start_ms = c->race_start_ms = static_cast<double>(sim_clock_ms);
+    state_.red.player = 1;
+    state_.blue.player = 2;
+    reset_racer(state_.red, track, -1, config_.body);
+    reset_racer(state_.blue, track, +1, config_.body);
+    for (Racer* r : {&state_.red, &state_.blue}) {
+        r->progress.finish_ms = 0;
+        r->progress.lap_start_ms = r->progress.race_start_ms = static_cast<double>(state_.sim_clock_ms);
     }
-    if (setup.flying_start) arm_flying_start(red, blue, track);
+    if (setup.flying_start) arm_flying_start(state_.red, state_.blue, track);
+    state_.session.start_ticks = wall_ticks_;
+    state_.session.laps = std::max(1, setup.laps);
 
-    RaceSession race;
-    race.start_ticks = now_ticks();
-    race.laps = std::max(1, setup.laps);
-
-    SubstepContext ctx;
-    ctx.substeps = substeps_per_step();
-    ctx.arcade = setup.arcade;
-    ctx.world_scale = scale;
-    ctx.track = &track;
-    ctx.race = &race;
-
-    RunnerCar cars[2] = {{&red, &out.car[0]}, {&blue, &out.car[1]}};
-    for (RunnerCar& rc : cars) {
-        rc.anchor_x = rc.car->state.x;
-        rc.anchor_y = rc.car->state.y;
+    const Racer* racers[2] = {&state_.red, &state_.blue};
+    for (int k = 0; k < 2; ++k) {
+        watch_[k].x = racers[k]->car.state.x;
+        watch_[k].y = racers[k]->car.state.y;
     }
-    AiRecovery recovery[2];  // the computer driver's memory for each car
-    int32_t finishers = 0;
-    uint32_t accumulator = 0;
+}
+
+bool RaceRun::done() const {
+    return out_.steps >= max_steps_ ||
+           (state_.red.progress.finish_ticks != 0 && state_.blue.progress.finish_ticks != 0);
+}
+
+// Substep bookkeeping the race rules do not keep: the list of lap times, the
+// wall hits and the finishing order.
+void RaceRun::after_substep(int k, bool hit_wall) {
+    CarRaceResult& result = out_.car[k];
+    const CarProgress& car = (k == 0 ? state_.red : state_.blue).progress;
+    if (hit_wall) ++result.wall_hits;
+    while (static_cast<int32_t>(result.lap_ms.size()) < car.laps) result.lap_ms.push_back(car.last_lap_ms);
+    if (car.finish_ticks != 0 && result.place == 0) result.place = ++finishers_;
+}
+
+// A car that has not left a small circle for a long time is stuck (against
+// a wall, or turning on the spot). Checked once per step.
+void RaceRun::after_step() {
+    ++out_.steps;
+    const Racer* racers[2] = {&state_.red, &state_.blue};
+    for (int k = 0; k < 2; ++k) {
+        const CarState& s = racers[k]->car.state;
+        Watch& w = watch_[k];
+        if (std::hypot(s.x - w.x, s.y - w.y) > setup_.stuck_radius) {
+            w.x = s.x;
+            w.y = s.y;
+            w.step = out_.steps;
+            continue;
+        }
+        if (racers[k]->progress.finish_ticks == 0 &&
+            static_cast<double>(out_.steps - w.step) * 10 >= setup_.stuck_seconds * 1000)
+            out_.car[k].stuck = true;
+    }
+    if (setup_.on_step) setup_.on_step(out_.steps, state_.red.car, state_.blue.car);
+}
+
+void RaceRun::carry_out(RaceEvents& events) {
+    for (const RaceEvent& e : events) {
+        if (e.kind == RaceEventKind::out_of_time) {
+            CarRaceResult& result = out_.car[e.player == 1 ? 0 : 1];
+            result.out_of_time = true;
+            if (result.place == 0) result.place = ++finishers_;
+        }
+        if (setup_.log) {
+            const std::string line = race_event_line(e);
+            if (!line.empty()) setup_.log(line);
+        }
+    }
+}
+
+void RaceRun::frame() {
+    wall_ticks_ += setup_.frame_ms;
+    accumulator_ += setup_.frame_ms;
 
     // Controls once per frame, as the frame writes them; the computer
-    // drives every car without a driver of the setup's. The drivers, the
-    // hooks and the event list are made once: they only borrow what lives
-    // as long as the race.
+    // drives every car without a driver of the setup's.
     FrameDrivers drivers;
-    drivers.players = [&](Car& r, Car& b) {
-        if (setup.red) r.controls = setup.red(r, b, track);
-        if (setup.blue) b.controls = setup.blue(b, r, track);
+    drivers.players = [this](const RaceState& s, Controls& red, Controls& blue) {
+        if (setup_.red) red = setup_.red(s.red.car, s.blue.car, track_);
+        if (setup_.blue) blue = setup_.blue(s.blue.car, s.red.car, track_);
     };
-    drivers.red_ai = !setup.red;
-    drivers.blue_ai = !setup.blue;
-    if (setup.recovery) {
-        drivers.red_recovery = &recovery[0];
-        drivers.blue_recovery = &recovery[1];
-    }
+    drivers.red_ai = !setup_.red;
+    drivers.blue_ai = !setup_.blue;
+    drivers.recovery = setup_.recovery;
     FrameHooks hooks;  // a headless race plays no sound
-    hooks.after_substep = [&](int k, bool hit) { after_substep(cars[k], hit, finishers); };
-    hooks.after_step = [&] {
-        ++out.steps;
-        for (RunnerCar& rc : cars) watch_for_stuck(rc, out.steps, setup);
-        if (setup.on_step) setup.on_step(out.steps, red, blue);
-    };
-    RaceEvents events;  // kept between steps, so its room is reused
-    ctx.events = &events;
+    hooks.events = [this](RaceEvents& events) { carry_out(events); };
+    hooks.after_substep = [this](int k, bool hit) { after_substep(k, hit); };
+    hooks.after_step = [this] { after_step(); };
+    FrameInput input;
+    input.wall_ticks = wall_ticks_;
+    advance_race_frame(state_, config_, input, accumulator_, drivers, hooks, events_, max_steps_ - out_.steps);
+    // Fades decide when a finished car's controls go dead; then game over.
+    settle_race_frame(state_, wall_ticks_);
+}
 
-    while (out.steps < max_steps && !(red.finish_ticks != 0 && blue.finish_ticks != 0)) {
-        g_fake_ticks += frame_ms;
-        accumulator += frame_ms;
-        const uint32_t t = now_ticks();
-
-        if (apply_out_of_time(race, red, blue, sim_clock_ms, t) > 0)
-            for (RunnerCar& rc : cars)
-                if (rc.car->finish_ticks != 0 && rc.result->place == 0) {
-                    rc.result->out_of_time = true;
-                    rc.result->place = ++finishers;
-                }
-
-        ctx.wall_ticks = t;
-        RaceClock clock{sim_clock_ms, accumulator};
-        advance_race_frame(red, blue, ctx, clock, drivers, hooks, max_steps - out.steps);
-        sim_clock_ms = clock.sim_clock_ms;
-        accumulator = clock.step_accumulator_ms;
-
-        // Fades decide when a finished car's controls go dead; then game over.
-        const uint32_t t2 = now_ticks();
-        for (RunnerCar& rc : cars) {
-            if (rc.car->finish_ticks == 0) continue;
-            rc.car->fade_alpha = car_fade_alpha(t2 - rc.car->finish_ticks);
-        }
-        if (race_over_due(race, red, blue, t2)) end_race(race, t2);
+RaceResult RaceRun::result() const {
+    RaceResult out = out_;
+    const Racer* racers[2] = {&state_.red, &state_.blue};
+    for (int k = 0; k < 2; ++k) {
+        const CarProgress& car = racers[k]->progress;
+        out.car[k].takeovers = racers[k]->ai.takeovers;
+        out.car[k].laps = car.laps;
+        out.car[k].finished = car.finish_ticks != 0;
+        if (out.car[k].finished) out.car[k].race_ms = car.finish_ms - car.race_start_ms;
     }
-
-    for (int k = 0; k < 2; ++k) out.car[k].takeovers = recovery[k].takeovers;
-    for (RunnerCar& rc : cars) {
-        rc.result->laps = rc.car->laps;
-        rc.result->finished = rc.car->finish_ticks != 0;
-        if (rc.result->finished) rc.result->race_ms = rc.car->finish_ms - rc.car->race_start_ms;
-    }
-    out.winner = race.winner;
+    out.winner = state_.session.winner;
     out.both_finished = out.car[0].finished && out.car[1].finished;
-
-    set_tick_source(nullptr);
     return out;
+}
+
+RaceResult run_race(const Track& track, const RaceSetup& setup) {
+    RaceRun run(track, setup);
+    while (!run.done()) run.frame();
+    return run.result();
 }

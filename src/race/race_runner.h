@@ -1,13 +1,17 @@
 // Plays a whole race without a window or a wall clock, through the same
 // functions the frame uses: controls once per frame, 10 ms physics steps of
 // per-car substeps (interleaved with car contact in arcade mode), the race
-// rules and the out-of-time rule. Wall-clock time is faked from the frames.
+// rules and the out-of-time rule. Each race keeps its own wall clock, made up
+// from its frames, so several can run side by side in one process.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "race/race_events.h"
+#include "race/race_state.h"
 #include "sim/car.h"
 #include "track/track.h"
 
@@ -31,6 +35,9 @@ struct RaceSetup {
     double stuck_radius = 4;
     // Called after every physics step (for traces and tools); may be empty.
     std::function<void(uint64_t step, const Car& red, const Car& blue)> on_step;
+    // The lines the race's events print in the game ("P1 lap 1: ..."), one
+    // at a time; may be empty (then nothing is said).
+    std::function<void(const std::string& line)> log;
     // The computer driver gets going again when stuck (sim/ai_recovery.h);
     // off, it is drive_ai alone.
     bool recovery = true;
@@ -60,7 +67,43 @@ struct RaceResult {
 // The step limit used when the setup gives none.
 uint64_t default_step_limit(const Track& track, int32_t laps);
 
-// The race runs at its own world scale (the program-wide one is left alone).
-// Nothing is recorded or written in arcade mode; outside it no car has a
-// name, so no file is written either.
+// One race played frame by frame: make it, call frame() until done(), then
+// read result(). It borrows the track; it runs at its own world scale (the
+// game's is not touched). Nothing is recorded or written in arcade mode;
+// outside it no car has a name, so no file is written either.
+class RaceRun {
+  public:
+    RaceRun(const Track& track, const RaceSetup& setup);
+    RaceRun(const RaceRun&) = delete;
+    RaceRun& operator=(const RaceRun&) = delete;
+
+    bool done() const;
+    // One frame of frame_ms wall-clock milliseconds.
+    void frame();
+    RaceResult result() const;
+    const RaceState& state() const { return state_; }
+
+  private:
+    struct Watch {  // when each car last left a small circle
+        double x = 0, y = 0;
+        uint64_t step = 0;
+    };
+    void after_substep(int k, bool hit_wall);
+    void after_step();
+    void carry_out(RaceEvents& events);
+
+    const Track& track_;
+    RaceSetup setup_;
+    uint64_t max_steps_ = 0;
+    RaceState state_;
+    RaceConfig config_;
+    uint32_t wall_ticks_ = 0;
+    uint32_t accumulator_ = 0;
+    RaceResult out_;
+    Watch watch_[2];
+    int32_t finishers_ = 0;
+    RaceEvents events_;  // kept between frames, so its room is reused
+};
+
+// A whole race at once.
 RaceResult run_race(const Track& track, const RaceSetup& setup);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "render/font_set.h"
-#include "sim/camera.h"
+#include "render/player_view.h"
 
 // What the countdown shows at a moment: which text (-1 none, 0 "3", 1 "2",
 // 2 "1", 3 "GO!"), how large relative to its font (the pop) and how opaque.

@@ -94,24 +94,26 @@ LapBandLayout lap_band_layout(const ViewRect& vp, const FontSet& fonts) {
     return l;
 }
 
-void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const Camera& camera, const Car& car, int32_t race_laps,
-                   int32_t lap_ms, int32_t total_ms, const FontSet& fonts, bool ghost_on) {
+void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const PlayerView& view, const Racer& racer,
+                   int32_t race_laps, int32_t lap_ms, int32_t total_ms, const FontSet& fonts, bool ghost_on) {
+    const CarState& state = racer.car.state;
+    const CarProgress& car = racer.progress;
     const double scale = text_scale(fonts);
     const int32_t T = vp.y;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     // A 30-pixel band at 150 black: dark enough for the texts over any
     // track colour.
     fill(renderer, vp.x, T, vp.w, 30, 0, 0, 0, 150);
-    const SDL_Color body = unpack_rgba(camera.body_color);
+    const SDL_Color body = unpack_rgba(view.body_color);
     fill(renderer, vp.x + 6, T + 9, 12, 12, body.r, body.g, body.b, 255);
 
     const LapBandLayout l = lap_band_layout(vp, fonts);
     fill(renderer, l.speed_bar_x, T + 12, l.speed_bar_w, 6, 60, 60, 60, 200);
     // Full at 0.31 cells per substep, just under the speed a car settles at on
     // full throttle (SIM_REV_MAX - 1/12), so flat out fills the bar.
-    const double f = std::clamp(car.state.speed / 0.31, 0.0, 1.0);
+    const double f = std::clamp(state.speed / 0.31, 0.0, 1.0);
     const int bar = static_cast<int>(l.speed_bar_w * f);
-    if (car.state.drifting)
+    if (state.drifting)
         fill(renderer, l.speed_bar_x, T + 12, bar, 6, 220, 80, 80, 255);
     else
         fill(renderer, l.speed_bar_x, T + 12, bar, 6, 80, 200, 80, 255);
@@ -147,12 +149,13 @@ void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const Camera& cam
                   pack_rgba(180, 160, 220), scale, 255);
 }
 
-void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const Car& car, const FontSet& fonts, uint32_t now) {
-    const int a = popup_alpha(car.banner_until_ticks, now);
+void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const LapBanner& banner, const FontSet& fonts,
+                    uint32_t now) {
+    const int a = popup_alpha(banner.until_ticks, now);
     if (a < 0 || !fonts.mono90) return;
     const double scale = text_scale(fonts);
-    const std::string text = format_race_time(car.banner_lap_ms);
-    const uint32_t color = car.banner_session_best ? pack_rgba(150, 250, 170) : pack_rgba(245, 245, 245);
+    const std::string text = format_race_time(banner.lap_ms);
+    const uint32_t color = banner.session_best ? pack_rgba(150, 250, 170) : pack_rgba(245, 245, 245);
     const TextSize ts = measure_text(fonts.mono90, text, scale);
     if (ts.w < 1 || ts.h < 1) return;
     const int32_t x = vp.x + (vp.w - ts.w) / 2, y = vp.y + (vp.h - ts.h) / 2;
@@ -161,8 +164,8 @@ void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const Car& car, 
     draw_text(renderer, fonts.mono90, text, x + 3, y + 3, pack_rgba(0, 0, 0), scale, static_cast<uint8_t>(2 * a / 3));
     draw_text(renderer, fonts.mono90, text, x, y, color, scale, static_cast<uint8_t>(a));
 
-    if (car.banner_record == 0 || !fonts.sans40) return;
-    const bool lap_record = car.banner_record == 2;
+    if (banner.record == 0 || !fonts.sans40) return;
+    const bool lap_record = banner.record == 2;
     const char* line = lap_record ? "New Lap Record!" : "Personal Best!";
     const uint32_t line_color = lap_record ? pack_rgba(255, 45, 45) : pack_rgba(255, 255, 40);
     const TextSize ls = measure_text(fonts.sans40, line, scale);
@@ -172,8 +175,9 @@ void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const Car& car, 
     draw_text(renderer, fonts.sans40, line, lx, ly, line_color, scale, static_cast<uint8_t>(a));
 }
 
-void draw_last_lap(SDL_Renderer* renderer, const ViewRect& vp, const Car& car, const FontSet& fonts, uint32_t now) {
-    if (!fonts.mono90 || !last_lap_visible(car.final_lap_ticks, now)) return;
+void draw_last_lap(SDL_Renderer* renderer, const ViewRect& vp, uint32_t final_lap_ticks, const FontSet& fonts,
+                   uint32_t now) {
+    if (!fonts.mono90 || !last_lap_visible(final_lap_ticks, now)) return;
     const double scale = text_scale(fonts);
     const TextSize ts = measure_text(fonts.mono90, "Last Lap", scale);
     const int32_t x = vp.x + (vp.w - ts.w) / 2;

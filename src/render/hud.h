@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "race/racer.h"
 #include "render/font_set.h"
-#include "sim/camera.h"
-
-struct Car;
+#include "render/player_view.h"
 
 // Best, total and popup times: "S.HH" below a minute, "M:SS.HH" from then on
 // (rounded to the hundredth, so 59 995 ms already shows a minute).
@@ -37,11 +36,14 @@ struct LapBandLayout {
 };
 LapBandLayout lap_band_layout(const ViewRect& viewport, const FontSet& fonts);
 
-void draw_lap_band(SDL_Renderer* renderer, const ViewRect& viewport, const Camera& camera, const Car& car,
+// The band of the racer's view (its colour from `view`): lap counter, speed
+// bar, running lap time, best lap, total and the ghost mark.
+void draw_lap_band(SDL_Renderer* renderer, const ViewRect& viewport, const PlayerView& view, const Racer& racer,
                    int32_t race_laps, int32_t lap_ms, int32_t total_ms, const FontSet& fonts, bool ghost_on);
-void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& viewport, const Car& car, const FontSet& fonts,
+void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& viewport, const LapBanner& banner, const FontSet& fonts,
                     uint32_t now);
-void draw_last_lap(SDL_Renderer* renderer, const ViewRect& viewport, const Car& car, const FontSet& fonts,
+// final_lap_ticks: when the race's last lap began (PlayerView), 0 not yet.
+void draw_last_lap(SDL_Renderer* renderer, const ViewRect& viewport, uint32_t final_lap_ticks, const FontSet& fonts,
                    uint32_t now);
 void draw_winner(SDL_Renderer* renderer, const ViewRect& viewport, const FontSet& fonts, uint8_t alpha);
 void draw_divider(SDL_Renderer* renderer, int32_t width, int32_t height);

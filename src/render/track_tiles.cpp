@@ -543,7 +543,7 @@ void destroy_view_tiles(ViewTiles& tiles) {
     tiles = ViewTiles{};
 }
 
-bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& other, SDL_Texture* picture,
+bool draw_track_tiles(SDL_Renderer* renderer, const PlayerView& own, const PlayerView& other, SDL_Texture* picture,
                       int32_t picture_w, int32_t picture_h, const Track& track, const ViewPlacement& place) {
     if (!picture || picture_w <= 0 || picture_h <= 0) return false;
     ViewTiles& t = own.tiles;

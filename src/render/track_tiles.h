@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "sim/camera.h"
+#include "render/player_view.h"
 
 struct Track;
 struct ViewPlacement;
@@ -42,7 +42,7 @@ void allow_window_tile_copies(bool allow);
 // track) into own.viewport as placed by `place`, from own's tiles. `other` may
 // lend its halved copy of the same picture. False when the tiles cannot be
 // made; the caller then copies the picture itself.
-bool draw_track_tiles(SDL_Renderer* renderer, const Camera& own, const Camera& other, SDL_Texture* picture,
+bool draw_track_tiles(SDL_Renderer* renderer, const PlayerView& own, const PlayerView& other, SDL_Texture* picture,
                       int32_t picture_w, int32_t picture_h, const Track& track, const ViewPlacement& place);
 
 // How many times a picture is halved before tiles are cut from it, for a

@@ -168,12 +168,13 @@ void Camera::follow(const CarPose& pose, const Track& track, double dt, double v
     spring_axis(centre_y, vel_y, ty, lo_y, hi_y, dt);
 }
 
-ViewPlacement place_view(const Camera& camera, const CarPose& pose, const Track& track, int32_t texture_w,
+ViewPlacement place_view(const PlayerView& view, const CarPose& pose, const Track& track, int32_t texture_w,
                          int32_t texture_h) {
     const double k = pixels_per_cell();
+    const Camera& camera = view.camera;
     const double cx = camera.initialized ? camera.centre_x : pose.x;
     const double cy = camera.initialized ? camera.centre_y : pose.y;
-    const ViewRect& vp = camera.viewport;
+    const ViewRect& vp = view.viewport;
     const AxisPlacement ax = place_axis(k, track.width, cx, vp.x, vp.w, texture_w);
     const AxisPlacement ay = place_axis(k, track.height, cy, vp.y, vp.h, texture_h);
     ViewPlacement p;

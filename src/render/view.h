@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "sim/camera.h"
+#include "render/player_view.h"
 #include "sim/world_scale.h"
 
 struct SDL_Renderer;
@@ -39,5 +39,5 @@ struct ViewPlacement {
 
 // How the track texture (texture_w x texture_h pixels, stretched over the whole
 // track) is cut and placed into the camera's viewport.
-ViewPlacement place_view(const Camera& camera, const CarPose& pose, const Track& track, int32_t texture_w,
+ViewPlacement place_view(const PlayerView& view, const CarPose& pose, const Track& track, int32_t texture_w,
                          int32_t texture_h);

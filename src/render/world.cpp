@@ -115,8 +115,7 @@ void lay_sample(SkidTrail& trail, double x, double y, double heading, uint32_t n
 
 }  // namespace
 
-void Camera::record_trail(const CarState& car, uint32_t now) {
-    SkidTrail& t = trail;
+void record_trail(SkidTrail& t, const CarState& car, uint32_t now) {
     while (!t.samples.empty() && now - t.samples.front().time > kTrailLifeMs) t.samples.pop_front();
     if (!car.drifting) {
         t.was_drifting = false;
@@ -161,9 +160,9 @@ uint8_t skid_alpha(uint32_t age_ms) {
     return static_cast<uint8_t>(230 - age_ms * 230 / kTrailLifeMs);
 }
 
-void draw_skid_marks(SDL_Renderer* renderer, const Camera& trail_owner, double origin_x, double origin_y, double k,
+void draw_skid_marks(SDL_Renderer* renderer, const SkidTrail& trail, double origin_x, double origin_y, double k,
                      const ViewRect& clip, uint32_t now) {
-    const auto& samples = trail_owner.trail.samples;
+    const auto& samples = trail.samples;
     if (samples.empty()) return;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_Rect clip_rect{clip.x, clip.y, clip.w, clip.h};
@@ -300,7 +299,7 @@ void draw_car(SDL_Renderer* renderer, SDL_Texture* sprite, uint32_t body_color, 
 }
 
 void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, int shown_h, const Track& track,
-                      const Camera& own, const CarPose& own_pose, uint8_t own_alpha, const Camera& other,
+                      const PlayerView& own, const CarPose& own_pose, uint8_t own_alpha, const PlayerView& other,
                       const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose) {
     const ViewRect& vp = own.viewport;
     const ViewPlacement place = place_view(own, own_pose, track, shown_w, shown_h);
@@ -319,8 +318,8 @@ void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, i
     const double k = pixels_per_cell();
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     const bool other_visible = other.viewport.w > 0;
-    draw_skid_marks(renderer, own, place.origin_x, place.origin_y, k, vp, now);
-    if (other_visible) draw_skid_marks(renderer, other, place.origin_x, place.origin_y, k, vp, now);
+    draw_skid_marks(renderer, own.trail, place.origin_x, place.origin_y, k, vp, now);
+    if (other_visible) draw_skid_marks(renderer, other.trail, place.origin_x, place.origin_y, k, vp, now);
 
     SDL_RenderSetClipRect(renderer, &vp_rect);
     auto screen = [&](const CarPose& p, float& sx, float& sy) {
@@ -342,10 +341,10 @@ void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, i
     SDL_RenderSetClipRect(renderer, nullptr);
 }
 
-void destroy_camera_textures(Camera& camera) {
-    if (camera.sprite) SDL_DestroyTexture(camera.sprite);
-    if (camera.ghost_sprite) SDL_DestroyTexture(camera.ghost_sprite);
-    camera.sprite = nullptr;
-    camera.ghost_sprite = nullptr;
-    destroy_view_tiles(camera.tiles);
+void destroy_view_textures(PlayerView& view) {
+    if (view.sprite) SDL_DestroyTexture(view.sprite);
+    if (view.ghost_sprite) SDL_DestroyTexture(view.ghost_sprite);
+    view.sprite = nullptr;
+    view.ghost_sprite = nullptr;
+    destroy_view_tiles(view.tiles);
 }

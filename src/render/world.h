@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "sim/camera.h"
+#include "render/player_view.h"
 
 struct Track;
 
@@ -29,7 +29,7 @@ SDL_Texture* build_raster_texture_retrying(SDL_Renderer* renderer, const Track& 
 // Alpha of a skid sample of this age: 230 when fresh, 0 from 4000 ms on.
 uint8_t skid_alpha(uint32_t age_ms);
 // The trail's marks as one geometry call, clipped to `clip`.
-void draw_skid_marks(SDL_Renderer* renderer, const Camera& trail_owner, double origin_x, double origin_y, double k,
+void draw_skid_marks(SDL_Renderer* renderer, const SkidTrail& trail, double origin_x, double origin_y, double k,
                      const ViewRect& clip, uint32_t now);
 
 // Drawn size of a car sprite (texture sprite_w x sprite_h) at the current zoom.
@@ -43,9 +43,9 @@ void draw_car(SDL_Renderer* renderer, SDL_Texture* sprite, uint32_t body_color, 
 // (unless its view is hidden), the ghost (when given) and the own car.
 // own_alpha / other_alpha are the cars' fade_alpha.
 void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, int shown_h, const Track& track,
-                      const Camera& own, const CarPose& own_pose, uint8_t own_alpha, const Camera& other,
+                      const PlayerView& own, const CarPose& own_pose, uint8_t own_alpha, const PlayerView& other,
                       const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose);
 
-// Destroys the camera's sprite, ghost sprite and track tiles (the Camera
-// cannot, as it knows no SDL); the handles become null.
-void destroy_camera_textures(Camera& camera);
+// Destroys the view's sprite, ghost sprite and track tiles; the handles
+// become null.
+void destroy_view_textures(PlayerView& view);

@@ -111,7 +111,7 @@ void rebase(AiRecovery& rec, const Car& car, uint64_t now_ms) {
     rec.mark_ms = now_ms;
 }
 
-void start_afresh(AiRecovery& rec, const Car& car, const Track& track, uint64_t now_ms) {
+void start_afresh(AiRecovery& rec, const Car& car, bool crossed_backwards, const Track& track, uint64_t now_ms) {
     const int32_t takeovers = rec.takeovers;
     rec = AiRecovery{};
     rec.takeovers = takeovers;
@@ -119,7 +119,7 @@ void start_afresh(AiRecovery& rec, const Car& car, const Track& track, uint64_t 
     rec.road_width = road_width_of(track);
     rec.backwards_cells = std::clamp(rec.road_width, kMinBackwardsCells, kMaxBackwardsCells);
     rec.last_progress = progress_of(track, car.state.x, car.state.y);
-    rec.crossed_backwards_seen = car.crossed_backwards;
+    rec.crossed_backwards_seen = crossed_backwards;
     rebase(rec, car, now_ms);
 }
 
@@ -274,11 +274,12 @@ bool progress_leads_to_goal(const Track& track, double x, double y, double reach
     return false;
 }
 
-Controls drive_ai_recovering(AiRecovery& rec, const Car& car, const Car& other, const Track& track, uint64_t now_ms) {
+Controls drive_ai_recovering(AiRecovery& rec, const Car& car, const Car& other, const Track& track, uint64_t now_ms,
+                             bool crossed_backwards) {
     const CarState& s = car.state;
     const double moved = std::hypot(s.x - rec.last_x, s.y - rec.last_y);
     if (!rec.primed || now_ms < rec.last_ms || now_ms - rec.last_ms > kGapMs || !(moved <= kJumpCells)) {
-        start_afresh(rec, car, track, now_ms);
+        start_afresh(rec, car, crossed_backwards, track, now_ms);
     } else {
         follow_progress(rec, car, track, moved);
     }
@@ -298,8 +299,8 @@ Controls drive_ai_recovering(AiRecovery& rec, const Car& car, const Car& other, 
     if (rec.attempts > 0 && rec.phase == AiRecoveryPhase::driving && rec.run >= rec.takeover_run + kRecoveredCells)
         rec.attempts = 0;
     // A fresh backwards crossing of the goal line is news however the map looks.
-    const bool crossed_now = car.crossed_backwards && !rec.crossed_backwards_seen;
-    rec.crossed_backwards_seen = car.crossed_backwards;
+    const bool crossed_now = crossed_backwards && !rec.crossed_backwards_seen;
+    rec.crossed_backwards_seen = crossed_backwards;
 
     const uint64_t in_phase = now_ms - rec.phase_ms;
     switch (rec.phase) {
@@ -326,7 +327,7 @@ Controls drive_ai_recovering(AiRecovery& rec, const Car& car, const Car& other, 
             }
             if (cause == AiRecoveryCause::none) break;
             take_over(rec, cause, car, track, now_ms);
-            return drive_ai_recovering(rec, car, other, track, now_ms);
+            return drive_ai_recovering(rec, car, other, track, now_ms, crossed_backwards);
         }
         case AiRecoveryPhase::backing: {
             const bool clear = std::hypot(s.x - rec.back_x, s.y - rec.back_y) >= kBackCells;
@@ -335,7 +336,7 @@ Controls drive_ai_recovering(AiRecovery& rec, const Car& car, const Car& other, 
                 if (rec.cause != AiRecoveryCause::crossed_backwards)
                     rec.target_dir = route_direction(track, s.x, s.y, s.heading);
                 begin(rec, AiRecoveryPhase::turning, now_ms);
-                return drive_ai_recovering(rec, car, other, track, now_ms);
+                return drive_ai_recovering(rec, car, other, track, now_ms, crossed_backwards);
             }
             Controls c;
             c.handbrake = 1;

@@ -57,8 +57,10 @@ struct AiRecovery {
 };
 
 // drive_ai with the recovery layer around it. `now_ms` is the simulation clock;
-// the decision is made once per frame, as drive_ai's is.
-Controls drive_ai_recovering(AiRecovery& rec, const Car& car, const Car& other, const Track& track, uint64_t now_ms);
+// the decision is made once per frame, as drive_ai's is. `crossed_backwards`:
+// the race has the car marked as having crossed the goal line the wrong way.
+Controls drive_ai_recovering(AiRecovery& rec, const Car& car, const Car& other, const Track& track, uint64_t now_ms,
+                             bool crossed_backwards);
 
 // The direction (radians) in which the route leads on from (x, y): the free
 // direction whose ground lies furthest ahead along the lap, with a slight

@@ -1,13 +1,12 @@
-// The car record, its physical state and the driving model's constants.
+// The car as the driving model moves it: a plain value that holds only what a
+// substep reads and writes, so a whole race can be saved and restored by
+// assignment. What the players see of a car lives in render, its laps and
+// clocks in race, the players' options in input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
-
-#include "sim/camera.h"
-#include "track/surface.h"
+#include <type_traits>
 
 // Driving-model tuning, fixed for the run. Units: positions in cells, speeds
 // and drive in cells per substep, angles in radians per substep, one substep
@@ -52,37 +51,22 @@ struct Controls {
 
 struct Car {
     CarState state;
+    // The state at the start of the current 10 ms step; drawing interpolates
+    // between the two.
     CarState prev_state;
-    Camera camera;
-    int32_t laps = 0;
-    uint8_t fade_alpha = 255;
-    uint32_t finish_ticks = 0;
-    uint32_t last_lap_ms = 0;
-    uint32_t best_lap_ms = 0;
-    uint32_t final_lap_ticks = 0;
-    int32_t banner_until_ticks = 0;
-    uint32_t banner_lap_ms = 0;
-    uint8_t banner_session_best = 0;
-    uint32_t banner_record = 0;
+    // What the car is driven with in this step (the handbrake tap applied
+    // per substep on top, see effective_controls).
     Controls controls;
-    double goal_prev_x = 0, goal_prev_y = 0;
-    uint8_t goal_prev_valid = 0;
-    double lap_start_ms = 0;
-    double race_start_ms = 0;
-    double finish_ms = 0;
-    int32_t player = 0;
-    std::string name;
-    uint8_t swap_steer_reversing = 1;
-    uint8_t invert_accelerate = 0;
-    float rumble = 0;
-    uint8_t handbrake_prev = 0;
-    int32_t handbrake_window = 0;
-    uint8_t crossed_backwards = 0;
-    uint8_t awaiting_flying_start = 0;
-    std::vector<CarState> recording;
-    std::vector<CarState> ghost;
-    std::vector<CarState> best_ever_ghost;
-    int32_t ghost_substeps = 1;
-    int32_t best_ever_substeps = 1;
-    uint32_t ghost_lap_ms = 0;
+    uint8_t handbrake_prev = 0;    // the handbrake as seen at the previous substep
+    int32_t handbrake_window = 0;  // substeps left in which steering keeps the handbrake on
+    float rumble = 0;              // of the ground under the car at the last substep, 0..1
+};
+static_assert(std::is_trivially_copyable_v<Car>, "a race state is saved and restored by assignment");
+
+// A car's pose as drawn this frame (interpolated between physics steps), or a
+// ghost's.
+struct CarPose {
+    double x = 0, y = 0;  // cells
+    double speed = 0;
+    double heading = 0;  // radians
 };

@@ -124,11 +124,9 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     st.drifting = drifting;
 }
 
-void place_at_start(Car& car, const Track& track, int side, int32_t world_scale) {
+void place_at_start(Car& car, const Track& track, int side, const CarBody& body) {
     const double theta = track.start_angle;
-    // The cars stand 8 raster pixels either side of the start cell's centre,
-    // converted to cells by the pixels per cell, so they never overlap.
-    const double k = side * 8.0 / world_scale;
+    const double k = side * body.start_offset;
     CarState& st = car.state;
     st.x = track.start_col + 0.5 - k * std::sin(theta);
     st.y = track.start_row + 0.5 + k * std::cos(theta);
@@ -140,27 +138,8 @@ void place_at_start(Car& car, const Track& track, int side, int32_t world_scale)
     st.wall_flag = 0;
 }
 
-void reset_for_race(Car& car, const Track& track, int side, uint32_t now_ticks, int32_t world_scale) {
-    place_at_start(car, track, side, world_scale);
+void reset_car(Car& car, const Track& track, int side, const CarBody& body) {
+    place_at_start(car, track, side, body);
     car.controls = Controls{};
-    car.goal_prev_x = car.state.x;
-    car.goal_prev_y = car.state.y;
-    car.goal_prev_valid = 1;
     car.prev_state = car.state;
-    car.crossed_backwards = 0;
-    car.awaiting_flying_start = 0;
-    car.laps = 0;
-    SkidTrail& trail = car.camera.trail;
-    trail.samples.clear();
-    trail.was_drifting = false;
-    trail.carried = 0;
-    trail.last_x = car.state.x;
-    trail.last_y = car.state.y;
-    trail.last_time = now_ticks;
-    car.camera.initialized = false;
-    car.last_lap_ms = 0;
-    car.final_lap_ticks = 0;
-    car.finish_ticks = 0;
-    car.fade_alpha = 255;
-    car.recording.clear();
 }

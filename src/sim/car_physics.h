@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sim/car.h"
+#include "sim/car_body.h"
 #include "track/track.h"
 
 // The car's controls with the handbrake-tap rule applied: for 200 substeps
@@ -16,10 +17,10 @@ Controls effective_controls(Car& car);
 void step_car(Car& car, const Controls& controls, double resistance);
 
 // side: -1 for the red car, +1 for the blue car; the two stand side by side
-// across the driving direction on the start cell, 8 pixels at world_scale
-// (sim/world_scale.h) from its centre.
-void place_at_start(Car& car, const Track& track, int side, int32_t world_scale);
+// across the driving direction on the start cell, body.start_offset from its
+// centre.
+void place_at_start(Car& car, const Track& track, int side, const CarBody& body);
 
-// Everything a new race clears. Best lap, ghosts and the name stay; the lap
-// and race clocks are the caller's.
-void reset_for_race(Car& car, const Track& track, int side, uint32_t now_ticks, int32_t world_scale);
+// A new race: the car on the start, standing, its controls cleared and its
+// previous state the same. The race's own reset is reset_racer (race/racer.h).
+void reset_car(Car& car, const Track& track, int side, const CarBody& body);

@@ -118,11 +118,11 @@ double wall_response(Car& car, const Track& track, const CarState& saved) {
     return saved.speed;
 }
 
-bool collide_cars(Car& car_a, Car& car_b, const Track& track, int32_t world_scale, double& strength) {
+bool collide_cars(Car& car_a, Car& car_b, const Track& track, const CarBody& body, double& strength) {
     strength = 0;
     CarState& A = car_a.state;
     CarState& B = car_b.state;
-    const double hl = 13.2 / world_scale, hw = 6.6 / world_scale;
+    const double hl = body.half_length, hw = body.half_width;
     // Boxes this far apart are told apart by the projection on one of their
     // own axes, so the test below would return false without touching either
     // car: a box reaches no further than its half-diagonal along any axis, and

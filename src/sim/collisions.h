@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sim/car.h"
+#include "sim/car_body.h"
 #include "track/track.h"
 
 // The car's cell (truncated position) is outside the grid or not driveable.
@@ -17,8 +18,8 @@ bool is_off_track(const Car& car, const Track& track);
 double wall_response(Car& car, const Track& track, const CarState& saved);
 
 // Separates two overlapping car boxes along the axis of least overlap and
-// exchanges an impulse with a little friction and spin. The box is 13.2 by 6.6
-// pixels at world_scale (sim/world_scale.h) from the car's centre each way.
+// exchanges an impulse with a little friction and spin. The box reaches the
+// body's half length and half width from the car's centre each way.
 // True when the boxes overlapped; `strength` is then the knock both cars feel
 // when they were pushed apart, or 0 when they were already parting.
-bool collide_cars(Car& a, Car& b, const Track& track, int32_t world_scale, double& strength);
+bool collide_cars(Car& a, Car& b, const Track& track, const CarBody& body, double& strength);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "track/road_maps.h"
@@ -106,19 +107,23 @@ double start_angle_for(const Track& t) {
 
 }  // namespace
 
-bool load_track(const std::string& path, Track& track, std::FILE* messages) {
+bool read_track_grid(const std::string& path, Track& track, std::string* problem, std::FILE* messages) {
+    auto fail = [problem](const std::string& why) {
+        if (problem) *problem = why;
+        return false;
+    };
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return false;
+    if (!file) return fail("file cannot be read");
     ByteReader in(file.get());
     int64_t w = 0, h = 0;
-    if (!read_int(in, w) || !read_int(in, h) || w < 1 || h < 1) return false;
+    if (!read_int(in, w) || !read_int(in, h) || w < 1 || h < 1) return fail("no grid size on the first line");
     if (w > kMaxTrackSide || h > kMaxTrackSide || w * h > kMaxTrackCells) {
         if (messages)
             std::fprintf(messages,
                          "load_track(%s): grid %lldx%lld is too large (at most %d cells a side, %lld cells)\n",
                          path.c_str(), static_cast<long long>(w), static_cast<long long>(h), kMaxTrackSide,
                          static_cast<long long>(kMaxTrackCells));
-        return false;
+        return fail("grid too large");
     }
 
     Track t;
@@ -127,7 +132,8 @@ bool load_track(const std::string& path, Track& track, std::FILE* messages) {
     t.cells.assign(static_cast<size_t>(w * h), 'g');
     in.get();  // the one byte after the height, normally the header's newline
     for (int32_t r = 0; r < t.height; ++r)
-        if (!read_row(in, &t.cells[static_cast<size_t>(r) * t.width], t.width)) return false;
+        if (!read_row(in, &t.cells[static_cast<size_t>(r) * t.width], t.width))
+            return fail("grid ends after " + std::to_string(r) + " of " + std::to_string(t.height) + " rows");
 
     // The start is the first '*' in reading order; the goal line is the box
     // round every '!'. Both are rare, so each row is searched for them.
@@ -158,9 +164,20 @@ bool load_track(const std::string& path, Track& track, std::FILE* messages) {
     }
     if (!have_start || !have_goal) {
         if (messages) std::fprintf(messages, "load_track(%s): missing '*' or '!'\n", path.c_str());
-        return false;
+        // The grid itself is good: it can still be drawn.
+        track = std::move(t);
+        return fail(!have_start && !have_goal ? "no start marker and no goal line"
+                    : !have_start             ? "no start marker"
+                                              : "no goal line");
     }
     t.start_angle = start_angle_for(t);
+    track = std::move(t);
+    return true;
+}
+
+bool load_track(const std::string& path, Track& track, std::FILE* messages) {
+    Track t;
+    if (!read_track_grid(path, t, nullptr, messages)) return false;
     build_road_maps(t);
     track = std::move(t);
     return true;

@@ -15,6 +15,14 @@
 constexpr int32_t kMaxTrackSide = 16384;
 constexpr int64_t kMaxTrackCells = int64_t{4096} * 4096;
 
+// The grid, start and goal line of a track file without the maps derived from
+// them: what a glance at a track needs. On failure `problem` (when given)
+// says why in a few words for the player ("no start marker"); a file whose
+// grid was read but lacks a marker still leaves that grid in `track`, so it
+// can be drawn. Otherwise `track` keeps its previous contents. The messages of
+// load_track go to `messages`.
+bool read_track_grid(const std::string& path, Track& track, std::string* problem, std::FILE* messages = nullptr);
+
 // Overwrites `track` only on success; on failure it keeps its previous
 // contents and says why on `messages` (nothing when it is null).
 bool load_track(const std::string& path, Track& track, std::FILE* messages = stderr);

@@ -8,7 +8,7 @@
 
 #include "race/physics_step.h"
 #include "race/race_events.h"
-#include "race/race_session.h"
+#include "race/race_state.h"
 #include "race/substep.h"
 #include "sim/ai_driver.h"
 #include "sim/angles.h"
@@ -45,22 +45,31 @@ Track ring(int32_t w, int32_t h, int32_t band) {
     return t;
 }
 
-Car placed(int player, double x, double y, double heading, double drive = 0) {
-    Car c;
-    c.player = player;
-    c.state.x = x;
-    c.state.y = y;
-    c.state.heading = c.state.vel_dir = heading;
-    c.state.drive = drive;
-    c.state.speed = std::fabs(drive);
-    c.goal_prev_x = x;
-    c.goal_prev_y = y;
-    c.goal_prev_valid = 1;
-    return c;
+Racer placed(int player, double x, double y, double heading, double drive = 0) {
+    Racer r;
+    r.player = player;
+    CarState& s = r.car.state;
+    s.x = x;
+    s.y = y;
+    s.heading = s.vel_dir = heading;
+    s.drive = drive;
+    s.speed = std::fabs(drive);
+    r.progress.goal_prev_x = x;
+    r.progress.goal_prev_y = y;
+    r.progress.goal_prev_valid = 1;
+    return r;
 }
 
-int32_t progress_under(const Track& t, const Car& c) {
-    return t.progress[static_cast<size_t>(c.state.y) * t.width + static_cast<size_t>(c.state.x)];
+int32_t progress_under(const Track& t, const Racer& r) {
+    return t.progress[static_cast<size_t>(r.car.state.y) * t.width + static_cast<size_t>(r.car.state.x)];
+}
+
+// Controls for the step: what each car was given.
+StepInput step_input(const RaceState& race) {
+    StepInput in;
+    in.red = race.red.car.controls;
+    in.blue = race.blue.car.controls;
+    return in;
 }
 
 struct Outcome {
@@ -71,31 +80,28 @@ struct Outcome {
 // Drives both cars (the blue one only when `both`) with the recovery layer in
 // frames of `frame_ms`, the blue car parked otherwise, and notes when each
 // driven car has got 60 cells further along the lap.
-Outcome drive(const Track& t, Car red, Car blue, bool both, uint32_t frame_ms, int64_t max_steps) {
-    RaceSession race;
-    race.laps = 0;
+Outcome drive(const Track& t, const Racer& red, const Racer& blue, bool both, uint32_t frame_ms, int64_t max_steps) {
+    RaceState race;
+    race.red = red;
+    race.blue = blue;
     RaceEvents events;  // nothing here listens to what happened
-    SubstepContext ctx;
-    ctx.substeps = substeps_per_step();
-    ctx.arcade = true;
-    ctx.track = &t;
-    ctx.race = &race;
-    ctx.events = &events;
+    RaceConfig config;
+    config.substeps = substeps_per_step();
+    config.arcade = true;
+    config.track = &t;
     AiRecovery rec[2];
-    Car* cars[2] = {&red, &blue};
+    Racer* cars[2] = {&race.red, &race.blue};
     Outcome out;
-    int32_t last[2] = {progress_under(t, red), progress_under(t, blue)};
+    int32_t last[2] = {progress_under(t, race.red), progress_under(t, race.blue)};
     const double period = t.progress_max + 2;
-    uint64_t clock = 0;
     int64_t step = 0;
     while (step < max_steps) {
         for (int k = 0; k < (both ? 2 : 1); ++k)
-            cars[k]->controls = drive_ai_recovering(rec[k], *cars[k], *cars[1 - k], t, clock);
+            cars[k]->car.controls = drive_ai_recovering(rec[k], cars[k]->car, cars[1 - k]->car, t, race.sim_clock_ms,
+                                                        cars[k]->progress.crossed_backwards != 0);
         for (uint32_t ms = 0; ms + 10 <= frame_ms && step < max_steps; ms += 10, ++step) {
-            ctx.sim_clock_ms = clock;
             events.clear();
-            run_physics_step(red, blue, ctx);
-            clock += 10;
+            run_race_step(race, config, step_input(race), events);
             for (int k = 0; k < 2; ++k) {
                 const int32_t p = progress_under(t, *cars[k]);
                 if (p < 0) continue;
@@ -114,7 +120,7 @@ Outcome drive(const Track& t, Car red, Car blue, bool both, uint32_t frame_ms, i
 struct StuckCase {
     const char* name;
     int32_t w, h, band;
-    Car red, blue;
+    Racer red, blue;
     bool both;                        // the blue car drives too (and must get going as well)
     int64_t max_steps;                // 10 ms steps allowed to get 60 cells along the lap
     std::vector<uint32_t> frames_ms;  // frame lengths to try
@@ -123,7 +129,7 @@ struct StuckCase {
 // Each situation on a small ring: the car (or both cars) must be driving on
 // along the lap within the bound, at every frame length the game runs at.
 TEST(AiRecovery, StuckSituationsAreLeftWithinABoundedNumberOfSteps) {
-    const Car far_away = placed(2, 10, 10, 0);  // parked in the top-left corner of the road
+    const Racer far_away = placed(2, 10, 10, 0);  // parked in the top-left corner of the road
     const std::vector<uint32_t> every = {10, 16, 33, 50};
     const StuckCase cases[] = {
         // On the bottom straight facing west, with speed: drive_ai alone
@@ -164,31 +170,30 @@ TEST(AiRecovery, StuckSituationsAreLeftWithinABoundedNumberOfSteps) {
 // fast as drive_ai alone.
 TEST(AiRecovery, ACarMakingProgressIsDrivenByDriveAiAlone) {
     const Track t = ring(100, 60, 14);
-    Car red = placed(1, t.start_col + 0.5, t.start_row + 0.5, kPi);
-    const Car blue = placed(2, 10, 10, 0);
+    RaceState race;
+    race.red = placed(1, t.start_col + 0.5, t.start_row + 0.5, kPi);
+    race.blue = placed(2, 10, 10, 0);
     AiRecovery rec;
-    RaceSession race;
     RaceEvents events;  // nothing here listens to what happened
-    SubstepContext ctx;
-    ctx.substeps = substeps_per_step();
-    ctx.track = &t;
-    ctx.race = &race;
-    ctx.events = &events;
-    Car parked = blue;
+    RaceConfig config;
+    config.substeps = substeps_per_step();
+    config.track = &t;
+    Racer& red = race.red;
+    const Car& parked = race.blue.car;
     for (uint64_t clock = 0; clock < 20000; clock += 10) {
-        const Controls plain = drive_ai(red, parked, t);
-        const Controls c = drive_ai_recovering(rec, red, parked, t, clock);
+        ASSERT_EQ(race.sim_clock_ms, clock);
+        const Controls plain = drive_ai(red.car, parked, t);
+        const Controls c = drive_ai_recovering(rec, red.car, parked, t, clock, red.progress.crossed_backwards != 0);
         ASSERT_EQ(c.accelerate, plain.accelerate) << clock;
         ASSERT_EQ(c.handbrake, plain.handbrake) << clock;
         ASSERT_EQ(c.left, plain.left) << clock;
         ASSERT_EQ(c.right, plain.right) << clock;
-        red.controls = c;
-        ctx.sim_clock_ms = clock;
+        red.car.controls = c;
         events.clear();
-        run_physics_step(red, parked, ctx);
+        run_race_step(race, config, step_input(race), events);
     }
     EXPECT_EQ(rec.takeovers, 0);
-    EXPECT_GE(red.laps, 3);
+    EXPECT_GE(red.progress.laps, 3);
 }
 
 // Where the lap is filled from both ways (past the end of a goal line that

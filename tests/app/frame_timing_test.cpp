@@ -54,7 +54,7 @@ class FrameTiming : public ::testing::Test {
 TEST_F(FrameTiming, ASlowFrameSimulatesAtMost200ms) {
     frame_at(6000);
     EXPECT_EQ(game->last_frame_steps, 20);
-    EXPECT_EQ(game->sim_clock_ms, 200u);
+    EXPECT_EQ(game->race.sim_clock_ms, 200u);
     EXPECT_EQ(game->step_accumulator_ms, 0u);
 }
 
@@ -65,7 +65,7 @@ TEST_F(FrameTiming, AtOneThousandFramesPerSecondEveryTenthFrameSteps) {
         EXPECT_EQ(game->last_frame_steps, i % 10 == 0 ? 1 : 0) << i;
         EXPECT_NEAR(game->last_alpha, (i % 10) / 10.0, 1e-9) << i;
     }
-    EXPECT_EQ(game->sim_clock_ms, 30u);
+    EXPECT_EQ(game->race.sim_clock_ms, 30u);
 }
 
 TEST_F(FrameTiming, RemainderCarriesOverAndFpsIsSmoothed) {

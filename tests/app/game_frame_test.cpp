@@ -36,35 +36,35 @@ TEST_F(GameFrame, ALateFirstFrameRequestsTheBeepsItOwesThenGoStartsTheClocks) {
     EXPECT_FLOAT_EQ(audio.beep_freq, 990);
     EXPECT_FLOAT_EQ(audio.beep_duration, 0.9f);
     EXPECT_EQ(game->music_start_ticks, game_test::g_now + 300);
-    uint64_t clock_at_go = game->sim_clock_ms - game->last_frame_steps * 10;
-    EXPECT_DOUBLE_EQ(game->red.lap_start_ms, static_cast<double>(clock_at_go));
-    EXPECT_DOUBLE_EQ(game->blue.race_start_ms, static_cast<double>(clock_at_go));
+    uint64_t clock_at_go = game->race.sim_clock_ms - game->last_frame_steps * 10;
+    EXPECT_DOUBLE_EQ(game->race.red.progress.lap_start_ms, static_cast<double>(clock_at_go));
+    EXPECT_DOUBLE_EQ(game->race.blue.progress.race_start_ms, static_cast<double>(clock_at_go));
 }
 
 TEST_F(GameFrame, ControlsAreHeldDuringTheCountdown) {
     start(GameOptions{true, false, false, false, 1, 3});
     held[SDL_SCANCODE_F] = 1;
     frame_at(game->countdown.start_ticks + 500);
-    EXPECT_EQ(game->red.controls.accelerate, 0);
-    EXPECT_DOUBLE_EQ(game->red.state.speed, 0);
+    EXPECT_EQ(game->race.red.car.controls.accelerate, 0);
+    EXPECT_DOUBLE_EQ(game->race.red.car.state.speed, 0);
     frame_at(game->countdown.start_ticks + 3100);
     frame_at(game->countdown.start_ticks + 3200);
-    EXPECT_EQ(game->red.controls.accelerate, 1);
-    EXPECT_GT(game->red.state.speed, 0);
+    EXPECT_EQ(game->race.red.car.controls.accelerate, 1);
+    EXPECT_GT(game->race.red.car.state.speed, 0);
 }
 
 TEST_F(GameFrame, OutOfTimeEndsTheLaterCarOnceTwentySecondsAfterTheFirstFinish) {
     start(GameOptions{true, false, false, false, 1, 3});
     game->countdown.active = false;
     uint32_t first = 50000;
-    game->race_state.first_finish_ticks = first;
-    game->race_state.winner = 1;
-    game->red.finish_ticks = first;
+    game->race.session.first_finish_ticks = first;
+    game->race.session.winner = 1;
+    game->race.red.progress.finish_ticks = first;
     testing::internal::CaptureStdout();
     frame_at(first + 19999);
-    EXPECT_EQ(game->blue.finish_ticks, 0u);
+    EXPECT_EQ(game->race.blue.progress.finish_ticks, 0u);
     frame_at(first + 20000);
-    EXPECT_EQ(game->blue.finish_ticks, first + 20000);
+    EXPECT_EQ(game->race.blue.progress.finish_ticks, first + 20000);
     frame_at(first + 20010);
     std::string out = testing::internal::GetCapturedStdout();
     size_t at = out.find("P2 out of time \xE2\x80\x94 race over\n");
@@ -75,14 +75,14 @@ TEST_F(GameFrame, OutOfTimeEndsTheLaterCarOnceTwentySecondsAfterTheFirstFinish) 
 TEST_F(GameFrame, GameOverComesOnceBothFinishedMoreThan999msAgo) {
     start(GameOptions{true, false, false, false, 1, 3});
     game->countdown.active = false;
-    game->race_state.first_finish_ticks = 40000;
-    game->red.finish_ticks = 40000;
-    game->blue.finish_ticks = 41000;
+    game->race.session.first_finish_ticks = 40000;
+    game->race.red.progress.finish_ticks = 40000;
+    game->race.blue.progress.finish_ticks = 41000;
     frame_at(41999);
-    EXPECT_FALSE(game->race_state.race_over);
+    EXPECT_FALSE(game->race.session.race_over);
     frame_at(42000);
-    EXPECT_TRUE(game->race_state.race_over);
-    EXPECT_EQ(game->race_state.race_over_ticks, 42000u);
+    EXPECT_TRUE(game->race.session.race_over);
+    EXPECT_EQ(game->race.session.race_over_ticks, 42000u);
     EXPECT_TRUE(game->music_active);
     EXPECT_FLOAT_EQ(audio.music_volume, 0.5f);
 }
@@ -91,17 +91,17 @@ TEST_F(GameFrame, AFinishedCarKeepsItsControlsUntilItHasFadedOut) {
     start(GameOptions{true, false, false, false, 1, 3});
     game->countdown.active = false;
     held[SDL_SCANCODE_F] = 1;
-    game->race_state.first_finish_ticks = 30000;
-    game->red.finish_ticks = 30000;
+    game->race.session.first_finish_ticks = 30000;
+    game->race.red.progress.finish_ticks = 30000;
     frame_at(30500);
-    EXPECT_EQ(game->red.controls.accelerate, 1);
-    EXPECT_EQ(game->red.fade_alpha, 128);
+    EXPECT_EQ(game->race.red.car.controls.accelerate, 1);
+    EXPECT_EQ(game->race.red.progress.fade_alpha, 128);
     EXPECT_FLOAT_EQ(audio.car_in[0].volume, 0.5f);
     frame_at(31000);
-    EXPECT_EQ(game->red.fade_alpha, 0);
+    EXPECT_EQ(game->race.red.progress.fade_alpha, 0);
     frame_at(31010);
-    EXPECT_EQ(game->red.controls.accelerate, 0);
-    EXPECT_EQ(game->blue.controls.accelerate, 0);
+    EXPECT_EQ(game->race.red.car.controls.accelerate, 0);
+    EXPECT_EQ(game->race.blue.car.controls.accelerate, 0);
 }
 
 TEST_F(GameFrame, SoloViewSilencesTheHiddenCarButKeepsSimulatingIt) {
@@ -109,11 +109,11 @@ TEST_F(GameFrame, SoloViewSilencesTheHiddenCarButKeepsSimulatingIt) {
     game->view_mode = ViewMode::p1_solo;
     game->update_viewports();
     held[SDL_SCANCODE_KP_ENTER] = 1;
-    double x0 = game->blue.state.x, y0 = game->blue.state.y;
+    double x0 = game->race.blue.car.state.x, y0 = game->race.blue.car.state.y;
     for (int i = 1; i <= 20; ++i) frame_at(1000 + 16 * i);
     EXPECT_FLOAT_EQ(audio.car_in[0].volume, 1.0f);
     EXPECT_FLOAT_EQ(audio.car_in[1].volume, 0.0f);
-    EXPECT_NE(std::make_pair(game->blue.state.x, game->blue.state.y), std::make_pair(x0, y0));
+    EXPECT_NE(std::make_pair(game->race.blue.car.state.x, game->race.blue.car.state.y), std::make_pair(x0, y0));
 }
 
 TEST_F(GameFrame, FadeInStartsOpaqueAndSwitchesOffAt600ms) {
@@ -155,8 +155,8 @@ TEST_F(GameFrame, NoticeFadesOverItsLast200ms) {
 TEST_F(GameFrame, PracticeRunsWithoutCountdownAndMusicAtOnce) {
     start(GameOptions{true, false, false, false, 1, 0});
     EXPECT_FALSE(game->countdown.active);
-    EXPECT_EQ(game->race_state.laps, 0);
-    EXPECT_TRUE(game->race_state.flying_start);
+    EXPECT_EQ(game->race.session.laps, 0);
+    EXPECT_TRUE(game->race.session.flying_start);
     EXPECT_EQ(audio.music_playing, 1);
     EXPECT_EQ(game->song_index, 0);
     EXPECT_EQ(game->fade_in_ticks, 0u);
@@ -165,9 +165,9 @@ TEST_F(GameFrame, PracticeRunsWithoutCountdownAndMusicAtOnce) {
 TEST_F(GameFrame, RaceFromTheCommandLineHasACountdownAndNoFlyingStart) {
     start(GameOptions{true, false, false, false, 1, 5});
     EXPECT_TRUE(game->countdown.active);
-    EXPECT_EQ(game->race_state.laps, 5);
-    EXPECT_FALSE(game->race_state.flying_start);
-    EXPECT_FALSE(game->race_state.no_countdown);
+    EXPECT_EQ(game->race.session.laps, 5);
+    EXPECT_FALSE(game->race.session.flying_start);
+    EXPECT_FALSE(game->race.session.no_countdown);
     EXPECT_EQ(audio.music_playing, 0) << "the race song waits for GO";
 }
 
@@ -175,7 +175,7 @@ TEST_F(GameFrame, ArcadeRaceFromTheCommandLine) {
     start(GameOptions{false, true, false, false, 1, 3});
     EXPECT_TRUE(game->arcade);
     EXPECT_FALSE(game->red_ai);
-    EXPECT_EQ(game->race_state.laps, 3);
+    EXPECT_EQ(game->race.session.laps, 3);
     EXPECT_TRUE(game->countdown.active);
 }
 

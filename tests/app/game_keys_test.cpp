@@ -36,17 +36,17 @@ class GameKeys : public GameTest {
 
 TEST_F(GameKeys, CurrentSlotRestartsKeepingGhostsAnotherSlotWipesThem) {
     ASSERT_EQ(game->track_slot, 1);
-    game->red.ghost.resize(5);
-    game->red.best_lap_ms = 41000;
+    game->race.red.progress.ghost.resize(5);
+    game->race.red.progress.best_lap_ms = 41000;
     key_log(SDL_SCANCODE_1);
-    EXPECT_EQ(game->red.ghost.size(), 5u);
-    EXPECT_EQ(game->red.best_lap_ms, 41000u);
+    EXPECT_EQ(game->race.red.progress.ghost.size(), 5u);
+    EXPECT_EQ(game->race.red.progress.best_lap_ms, 41000u);
     EXPECT_EQ(game->track_slot, 1);
 
     key_log(SDL_SCANCODE_4);
     EXPECT_EQ(game->track_slot, 4);
-    EXPECT_TRUE(game->red.ghost.empty());
-    EXPECT_EQ(game->red.best_lap_ms, 0u);
+    EXPECT_TRUE(game->race.red.progress.ghost.empty());
+    EXPECT_EQ(game->race.red.progress.best_lap_ms, 0u);
 }
 
 TEST_F(GameKeys, EscapeInPracticeOpensTheMenuAndQuittingItEndsTheGame) {
@@ -57,11 +57,11 @@ TEST_F(GameKeys, EscapeInPracticeOpensTheMenuAndQuittingItEndsTheGame) {
 }
 
 TEST_F(GameKeys, EscapeAfterAFinisherGoesToGameOverThenToTheMenuPath) {
-    game->race_state.laps = 3;
-    game->race_state.first_finish_ticks = game_test::g_now;
-    game->red.finish_ticks = game_test::g_now;
+    game->race.session.laps = 3;
+    game->race.session.first_finish_ticks = game_test::g_now;
+    game->race.red.progress.finish_ticks = game_test::g_now;
     key_log(SDL_SCANCODE_ESCAPE);
-    EXPECT_TRUE(game->race_state.race_over);
+    EXPECT_TRUE(game->race.session.race_over);
     EXPECT_TRUE(game->running);
     press(SDL_SCANCODE_ESCAPE);
     push_quit();  // read by the menu
@@ -70,8 +70,8 @@ TEST_F(GameKeys, EscapeAfterAFinisherGoesToGameOverThenToTheMenuPath) {
 }
 
 TEST_F(GameKeys, AtGameOverOnlyTheWaysOutAct) {
-    game->race_state.race_over = 1;
-    game->race_state.race_over_ticks = game_test::g_now;
+    game->race.session.race_over = 1;
+    game->race.session.race_over_ticks = game_test::g_now;
     bool ghosts = game->ghost_playback, vsync = game->vsync;
     key_log(SDL_SCANCODE_G);
     key_log(SDL_SCANCODE_F9);
@@ -81,7 +81,7 @@ TEST_F(GameKeys, AtGameOverOnlyTheWaysOutAct) {
     EXPECT_EQ(game->track_slot, 1);
     int song = game->song_index;
     EXPECT_EQ(key_log(SDL_SCANCODE_BACKSPACE), "race restarted\n");
-    EXPECT_FALSE(game->race_state.race_over);
+    EXPECT_FALSE(game->race.session.race_over);
     EXPECT_NE(game->song_index, song) << "a new song after game over";
 }
 
@@ -97,12 +97,12 @@ TEST_F(GameKeys, MusicVolumeIsClampedAndLogged) {
 
 TEST_F(GameKeys, SoloViewsSwitchDirectlyAndBack) {
     EXPECT_EQ(key_log(SDL_SCANCODE_F2), "view: P2 solo\n");
-    EXPECT_EQ(game->red.camera.viewport.w, 0);
-    EXPECT_EQ(game->blue.camera.viewport.w, 1280);
+    EXPECT_EQ(game->red_view.viewport.w, 0);
+    EXPECT_EQ(game->blue_view.viewport.w, 1280);
     EXPECT_EQ(key_log(SDL_SCANCODE_F1), "view: P1 solo\n");
     EXPECT_EQ(game->view_mode, ViewMode::p1_solo);
     EXPECT_EQ(key_log(SDL_SCANCODE_F1), "view: split\n");
-    EXPECT_EQ(game->red.camera.viewport.w, 640);
+    EXPECT_EQ(game->red_view.viewport.w, 640);
 }
 
 TEST_F(GameKeys, ShiftGWithoutSavedGhostsStillSwitchesPlaybackOn) {
@@ -130,8 +130,8 @@ TEST_F(GameKeys, TogglesLogTheirNewState) {
     for (const Case& c : cases) EXPECT_EQ(key_log(c.key), c.log);
     EXPECT_EQ(audio.effects_on, 0);
     EXPECT_EQ(game->notice.text, "Alternative Ghost-Car");
-    EXPECT_FALSE(game->race_state.flying_start);
-    EXPECT_EQ(game->red.awaiting_flying_start, 0) << "L restarts from a standstill";
+    EXPECT_FALSE(game->race.session.flying_start);
+    EXPECT_EQ(game->race.red.progress.awaiting_flying_start, 0) << "L restarts from a standstill";
     smooth_panning = false;
     alt_ghost_sprite = false;
 }
@@ -156,7 +156,7 @@ TEST_F(GameKeys, MusicSwitchedOffStaysOffThroughPracticeRestartsWithANewSong) {
     for (SDL_Scancode restart : {SDL_SCANCODE_L, SDL_SCANCODE_L, SDL_SCANCODE_1}) {
         int song = game->song_index;
         key_log(restart);
-        ASSERT_TRUE(game->race_state.no_countdown);
+        ASSERT_TRUE(game->race.session.no_countdown);
         EXPECT_NE(game->song_index, song) << "a new song was chosen";
         EXPECT_EQ(audio.music_playing, 0) << SDL_GetScancodeName(restart);
     }

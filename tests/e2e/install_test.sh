@@ -59,20 +59,28 @@ appstreamcli validate --no-net "$METAINFO" >"$E2E_TMP/asv" 2>&1 || { cat "$E2E_T
 appstreamcli validate-tree --no-net "$ROOT" >"$E2E_TMP/asvt" 2>&1 ||
     { cat "$E2E_TMP/asvt" >&2; fail "appstreamcli validate-tree"; }
 
-# The manual page renders without warnings and names every option of -h and
-# every key of -keys, as plain text one can search for.
+# The manual page passes mandoc's checks and renders without warnings. It
+# names every option of -h and the options -h leaves out, as plain text one
+# can search for, and the installed data folder; it has a section on the keys.
+mandoc -T lint -W all "$MAN" >"$E2E_TMP/lint" 2>&1 || { cat "$E2E_TMP/lint" >&2; fail "mandoc -T lint"; }
+[ ! -s "$E2E_TMP/lint" ] || { cat "$E2E_TMP/lint" >&2; fail "mandoc -T lint has remarks"; }
 LANG=C.UTF-8 MANWIDTH=100 man --warnings -l "$MAN" >"$E2E_TMP/man.txt" 2>"$E2E_TMP/man.err" || fail "man -l failed"
 [ ! -s "$E2E_TMP/man.err" ] || { cat "$E2E_TMP/man.err" >&2; fail "man page warnings"; }
 cd "$ANY" || fail "cd"
 "$EXE" -h >"$E2E_TMP/help" || fail "-h exited non-zero"
 "$EXE" -keys >"$E2E_TMP/keys" || fail "-keys exited non-zero"
 [ "$(cat "$E2E_TMP/help")" = "$(sed "s|^Usage: dustlap|Usage: $EXE|" "$FIXTURES/help.txt")" ] || fail "help text differs"
-terms=$(sed -n 's/^  \([^ ].*\)$/\1/p' "$E2E_TMP/help" "$E2E_TMP/keys" | sed 's/   *.*//; s/^- //')
+terms=$(sed -n 's/^  \([^ ].*\)$/\1/p' "$E2E_TMP/help" | sed 's/   *.*//; s/^- //')
 [ -n "$terms" ] || fail "no options found in the help text"
+terms+=$'\n-keyboard-test\n-help-screen\n-finish\n-winner\n-test-ghost'
 while IFS= read -r term; do
     grep -qF -- "$term" "$E2E_TMP/man.txt" || fail "man page lacks \"$term\""
 done <<<"$terms"
+grep -qF -- "$PREFIX/share/games/dustlap" "$E2E_TMP/man.txt" || fail "man page does not name the data folder"
 grep -q '^KEYS' "$E2E_TMP/man.txt" || fail "man page has no KEYS section"
+grep -qE '(placeholder|removed from main|see minor)' "$E2E_TMP/man.txt" && fail "man page has notes not meant for players"
+# The credits agree: the AUTHORS file is installed beside the page.
+grep -q 'the Dustlap contributors' "$ROOT/share/doc/dustlap/AUTHORS" || fail "AUTHORS not installed"
 
 # From here on nothing may change in the install tree.
 snapshot() { find "$STAGE" -printf '%p %y %s %T@\n' | sort; }

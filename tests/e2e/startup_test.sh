@@ -14,6 +14,24 @@ grep -qx 'ignoring unrecognised argument: -bogus' "$E2E_TMP/err" || fail "no mes
 head -n1 "$E2E_TMP/keys" | grep -q 'all key bindings' || fail "key listing missing"
 [ ! -e Zir_highscores.pdf ] || fail "-keys must not write a report"
 
+# No X server, no Wayland compositor and no video driver chosen: one line and
+# status 1 at once, instead of a game running unseen.
+mkdir -p "$E2E_TMP/runtime"
+start_ms=$(date +%s%3N)
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
+    timeout 20 ./dustlap -fast >"$E2E_TMP/nd_out" 2>"$E2E_TMP/nd_err"
+status=$?
+echo "no display: status $status after $(($(date +%s%3N) - start_ms)) ms"
+[ $status -eq 1 ] || fail "no display: status $status, not 1"
+[ "$(wc -l <"$E2E_TMP/nd_err")" -eq 1 ] || fail "no display: not one line: $(cat "$E2E_TMP/nd_err")"
+grep -q '^no display found' "$E2E_TMP/nd_err" || fail "no display: $(cat "$E2E_TMP/nd_err")"
+# A driver the player names is used as it is.
+env -u DISPLAY SDL_VIDEODRIVER=dummy timeout 60 ./dustlap -winner >"$E2E_TMP/nd_out" 2>"$E2E_TMP/nd_err" &
+dummy_pid=$!
+wait_for_line '^renderer: ' 30 "$E2E_TMP/nd_out" || fail "SDL_VIDEODRIVER=dummy refused: $(cat "$E2E_TMP/nd_err")"
+kill $dummy_pid 2>/dev/null
+wait $dummy_pid 2>/dev/null
+
 start_x
 
 start_game -win

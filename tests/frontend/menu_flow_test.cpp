@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -63,7 +64,7 @@ class MenuFlow : public game_test::GameTest {
 
 TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
     ASSERT_EQ(game->track_slot, 1);
-    EXPECT_EQ(game->red.name, "") << "-fast never asks for names";
+    EXPECT_EQ(game->race.red.name, "") << "-fast never asks for names";
     push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // the race's: to the menu
     script({key_event(SDL_SCANCODE_F1, SDLK_F1), text_event("Vuz "),
             key_event(SDL_SCANCODE_RETURN, SDLK_RETURN),  // ends the entry only
@@ -74,15 +75,32 @@ TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
 
     EXPECT_TRUE(game->running);
     EXPECT_EQ(game->track_slot, 2);
-    EXPECT_EQ(game->race_state.laps, 5);
-    EXPECT_FALSE(game->race_state.flying_start);
+    EXPECT_EQ(game->race.session.laps, 5);
+    EXPECT_FALSE(game->race.session.flying_start);
     EXPECT_TRUE(game->countdown.active);
     EXPECT_NE(game->fade_in_ticks, 0u) << "the race fades in after the start sequence";
     EXPECT_EQ(game->step_accumulator_ms, 0u);
-    EXPECT_EQ(game->red.name, "TovanVuz") << "trimmed when the menu is left";
-    EXPECT_EQ(game->blue.name, "Rasmo");
+    EXPECT_EQ(game->race.red.name, "TovanVuz") << "trimmed when the menu is left";
+    EXPECT_EQ(game->race.blue.name, "Rasmo");
     EXPECT_EQ(test_env::read_text(names_file_path()), "TovanVuz\nRasmo\n");
     EXPECT_EQ(audio.in_race, 1);
+}
+
+// The names file failing to save is said on standard error and, in the race
+// the menu starts, on screen.
+TEST_F(MenuFlow, NamesThatCannotBeSavedAreReportedInTheRace) {
+    std::remove(names_file_path().c_str());
+    std::filesystem::create_directories(names_file_path());  // a folder in the file's place
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    script({key_event(SDL_SCANCODE_2, SDLK_2), key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+    testing::internal::CaptureStderr();
+    game->frame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::filesystem::remove_all(names_file_path());
+    EXPECT_EQ(err, "could not write last_player_names.txt: is a directory\n");
+    ASSERT_EQ(game->problem_notice.lines, std::vector<std::string>{"Player names not saved: is a directory"});
+    EXPECT_NE(game->problem_notice.shown_at, 0u) << "shown from the race's first frame";
+    EXPECT_EQ(problem_notice_alpha(game->problem_notice, game->problem_notice.shown_at + 100), 255);
 }
 
 TEST_F(MenuFlow, QuittingTheMenuEndsTheGameAndStillKeepsTheNames) {

@@ -38,7 +38,7 @@ class Menu : public testing::Test {
         s = make_menu_state(1280, 720, 1280, 720, false, 1000);
         s.names[0] = {"Tovan", 5};
         s.names[1] = {"Rasmo", 5};
-        for (int d = 1; d <= 9; ++d) s.has_track[d] = s.has_image[d] = d != 3;
+        for (int d = 1; d <= 9; ++d) s.has_track[d] = d != 3;
         g.mode.practice = {90, 22};
         g.mode.race = {50, 22};
         g.mode.chevron = {12, 22};
@@ -262,8 +262,8 @@ TEST(NameText, ControlCharactersAreDroppedAndNothingElse) {
 }
 
 TEST_F(Menu, ExtraCardIsAddedReplacedAndRemoved) {
-    s.has_image[7] = false;
-    EXPECT_EQ(press(SDL_SCANCODE_7, SDLK_7).build_extra, 0) << "a track without a picture";
+    s.has_track[7] = false;
+    EXPECT_EQ(press(SDL_SCANCODE_7, SDLK_7).build_extra, 0) << "no track file";
     EXPECT_EQ(s.selected_slot, 0);
 
     MenuActions a = send(key(SDL_SCANCODE_6, SDLK_6), 3000);
@@ -340,6 +340,138 @@ TEST_F(Menu, ClickOnTheExtraCardWhileItAppearsSelectsIt) {
     click_at(extra.x + extra.w - 2, extra.y + 2, 3050);  // clear of the gliding fourth card
     EXPECT_EQ(s.selected_slot, 6);
     EXPECT_EQ(s.selected_card, -1);
+
+    // Where the fourth card, still gliding, lies under the sixth as drawn,
+    // the sixth (drawn last, on top) is the one chosen.
+    s.selected_slot = 1;
+    s.selected_card = 0;
+    std::vector<SDL_Rect> now = card_row_rects(g.cards, g.extra, s.row, 3001, c);
+    ASSERT_EQ(now.size(), 5u);
+    const SDL_Rect fourth = now[3];
+    ASSERT_LT(extra.x, fourth.x + fourth.w) << "the two overlap at the start of the glide";
+    click_at((extra.x + fourth.x + fourth.w) / 2.0f, extra.y + 5, 3001);
+    EXPECT_EQ(s.selected_slot, 6);
+    EXPECT_EQ(s.selected_card, -1);
+}
+
+// The arrows walk every slot with a card in slot order (the row, then 6-9 as
+// the extra card) and choose the mode; the ends do not wrap.
+TEST_F(Menu, ArrowKeysMoveBetweenCardsAndModes) {
+    std::vector<int> seen;
+    for (int i = 0; i < 9; ++i) {
+        MenuActions a = send(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT), 2000 + 400 * i);
+        if (a.build_extra) g.extra = {200, 130};
+        seen.push_back(s.selected_slot);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9, 9}));
+    EXPECT_EQ(s.row.extra_slot, 9);
+    for (int expected : {8, 7, 6, 5, 4}) {
+        send(key(SDL_SCANCODE_LEFT, SDLK_LEFT), 6000);
+        EXPECT_EQ(s.selected_slot, expected);
+    }
+    EXPECT_EQ(s.selected_card, 2) << "back on a fixed card";
+    EXPECT_EQ(s.row.extra_slot, 0) << "which removes the extra card";
+
+    s.selected_slot = 0;
+    s.selected_card = -1;
+    press(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    EXPECT_EQ(s.selected_slot, 9) << "Left from no choice takes the last";
+
+    press(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    EXPECT_EQ(s.mode, 1);
+    EXPECT_EQ(menu_laps(s), 3);
+    press(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    EXPECT_EQ(s.mode, 1);
+    press(SDL_SCANCODE_UP, SDLK_UP);
+    EXPECT_EQ(s.mode, 0);
+
+    // While a name is typed the arrows move its cursor, nothing else.
+    press(SDL_SCANCODE_F1, SDLK_F1);
+    press(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    press(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    EXPECT_EQ(s.names[0].cursor, 4u);
+    EXPECT_EQ(s.selected_slot, 9);
+    EXPECT_EQ(s.mode, 0);
+}
+
+TEST_F(Menu, TabGoesIntoTheNamesAndOutAgain) {
+    struct Step {
+        uint16_t mod;
+        int focus;
+    } steps[] = {{0, 0}, {0, 1}, {0, -1}, {KMOD_LSHIFT, 1}, {KMOD_LSHIFT, 0}, {KMOD_LSHIFT, -1}};
+    for (const Step& st : steps) {
+        MenuActions a = press(SDL_SCANCODE_TAB, SDLK_TAB, st.mod);
+        EXPECT_EQ(s.focus, st.focus);
+        if (st.focus < 0) {
+            EXPECT_TRUE(a.stop_text_input);
+        }
+    }
+}
+
+TEST_F(Menu, StartWithoutARaceableTrackSaysWhyAndStartsNothing) {
+    EXPECT_FALSE(send(key(SDL_SCANCODE_SPACE, SDLK_SPACE), 5000).start);
+    EXPECT_EQ(s.refused_at, 5000u);
+    EXPECT_TRUE(refusal_shown(s, 5000));
+    EXPECT_TRUE(refusal_shown(s, 5000 + kRefusalShownMs - 1));
+    EXPECT_FALSE(refusal_shown(s, 5000 + kRefusalShownMs));
+    EXPECT_FALSE(send(key(SDL_SCANCODE_RETURN, SDLK_RETURN), 9000).start);
+    EXPECT_TRUE(refusal_shown(s, 9001));
+    press(SDL_SCANCODE_2, SDLK_2);
+    EXPECT_FALSE(refusal_shown(s, 9002)) << "gone once a track is chosen";
+
+    // A track that cannot be raced can be chosen (its card says why) but
+    // never started, by key or by the button's place.
+    s.unraceable[4] = true;
+    press(SDL_SCANCODE_4, SDLK_4);
+    EXPECT_EQ(s.selected_slot, 4);
+    EXPECT_EQ(raceable_choice(s), 0);
+    EXPECT_FALSE(press(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER).start);
+    SDL_Rect start = start_button_rect(content_rect(1280, 720), 4);
+    s.pointer_x = start.x + 1;
+    s.pointer_y = start.y + 1;
+    EXPECT_FALSE(send(button()).start);
+    EXPECT_EQ(s.start_pressed_at, 0u);
+    press(SDL_SCANCODE_5, SDLK_5);
+    EXPECT_EQ(raceable_choice(s), 5);
+    EXPECT_TRUE(press(SDL_SCANCODE_RETURN, SDLK_RETURN).start);
+    // During the start sequence the choice still moves, but never onto a
+    // track that cannot be raced.
+    s.unraceable[7] = s.unraceable[1] = true;
+    press(SDL_SCANCODE_7, SDLK_7);
+    press(SDL_SCANCODE_1, SDLK_1);
+    press(SDL_SCANCODE_LEFT, SDLK_LEFT);  // onto 4, which cannot be raced either
+    EXPECT_EQ(s.selected_slot, 5);
+    press(SDL_SCANCODE_2, SDLK_2);
+    EXPECT_EQ(s.selected_slot, 2);
+    menu_advance(s, 2000 + kStartSequenceMs);
+    EXPECT_TRUE(s.started);
+    EXPECT_EQ(raceable_choice(s), 2);
+}
+
+std::string hint_text(const MenuState& s) {
+    std::string out;
+    for (const MenuHint& h : menu_hints(s)) out += std::string(out.empty() ? "" : " | ") + h.keys + " " + h.action;
+    return out;
+}
+
+TEST_F(Menu, TheHintLineNamesWhatCanBeDoneNow) {
+    const std::string cards = "1\xE2\x80\x93" "9  \xE2\x86\x90 \xE2\x86\x92";
+    const std::string tail = " | F1  F2  Tab names | ? help | Esc quit";
+    EXPECT_EQ(hint_text(s), cards + " choose a track | R  \xE2\x86\x93 race" + tail);
+    press(SDL_SCANCODE_2, SDLK_2);
+    EXPECT_EQ(hint_text(s), "Enter start | " + cards + " track | R  \xE2\x86\x93 race" + tail);
+    press(SDL_SCANCODE_R, SDLK_r);
+    EXPECT_EQ(hint_text(s), "Enter start | " + cards + " track | R laps | P  \xE2\x86\x91 practice" + tail);
+    s.unraceable[2] = true;
+    EXPECT_EQ(hint_text(s), cards + " choose another track | R laps | P  \xE2\x86\x91 practice" + tail);
+    press(SDL_SCANCODE_F1, SDLK_F1);
+    EXPECT_EQ(hint_text(s), "Enter done | Tab blue name | Ctrl+K clear");
+    press(SDL_SCANCODE_TAB, SDLK_TAB);
+    EXPECT_EQ(hint_text(s), "Enter  Tab done | Shift+Tab red name | Ctrl+K clear");
+    press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    s.unraceable[2] = false;
+    press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    EXPECT_EQ(hint_text(s), "Esc quit") << "during the start sequence";
 }
 
 TEST_F(Menu, PointerMovesScaledAndClamped) {

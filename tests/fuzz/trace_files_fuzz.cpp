@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string back = fuzz::read_file(copy);
     FUZZ_CHECK(back.size() == size && std::memcmp(back.data(), data, size) == 0, "write-back differs");
 
-    Car car;
+    CarProgress car;
     car.ghost = samples;
     car.ghost_substeps = substeps;
     for (uint64_t clock : {uint64_t{0}, uint64_t{10}, uint64_t{12345}, uint64_t{1} << 40})

@@ -95,6 +95,59 @@ TEST(ReadInputConf, OddLinesAreHarmless) {
     EXPECT_FALSE(blue.present);
 }
 
+// Each line the game cannot read is named with its number and what was
+// expected; the good lines around it still bind.
+TEST(ReadInputConf, LinesThatDoNotReadAreReportedWithTheirNumbers) {
+    ASSERT_TRUE(test_env::write_text("broken.conf",
+                                     "stray words\n"            // 1
+                                     "[red]\n"                  // 2
+                                     "device = js0\n"           // 3
+                                     "turn == axis0\n"          // 4
+                                     "accelerate = button-3\n"  // 5
+                                     "brake = button 2\n"       // 6
+                                     "   ; a comment\n"         // 7
+                                     "steer = axis1\n"          // 8
+                                     "oops\n"                   // 9
+                                     "[green]\n"                // 10
+                                     "turn = axis5\n"           // 11
+                                     "[blue\n"                  // 12
+                                     "turn = hat0\n"            // 13
+                                     "[blue]\n"                 // 14
+                                     "device = pad\n"           // 15
+                                     "turn = stick\n"           // 16
+                                     "accelerate = none\n"      // 17
+                                     "turn = HAT 1\n"));        // 18
+    GamepadConfig red, blue;
+    std::vector<ConfProblem> problems;
+    ASSERT_TRUE(read_input_conf("broken.conf", red, blue, &problems));
+    const std::vector<std::pair<int, std::string>> want = {
+        {1, "expected [red] or [blue] before the first setting"},
+        {4, "expected one '=' between \"turn\" and its value"},
+        {5, "expected buttonN or none after \"accelerate =\", not \"button-3\""},
+        {8, "unknown setting \"steer\": expected device, turn, accelerate or brake"},
+        {9, "expected a setting such as \"turn = axis0\""},
+        {10, "unknown section [green]: expected [red] or [blue]"},
+        {12, "expected ']' to close the section name"},
+        {15, "expected a joystick such as js0 after \"device =\", not \"pad\""},
+        {16, "expected axisN, hatN or none after \"turn =\", not \"stick\""},
+    };
+    ASSERT_EQ(problems.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(problems[i].line, want[i].first);
+        EXPECT_EQ(problems[i].text, "input.conf line " + std::to_string(want[i].first) + ": " + want[i].second);
+    }
+    // What the rules make of the lines: "button-3" reads as 3, the doubled
+    // '=' is forgiven; keys under [green] and under the broken [blue go to
+    // nobody.
+    expect_binding(red, true, "js0", 0, -1, 3, 2);
+    expect_binding(blue, true, "pad", -1, 1, -1, -1);
+
+    // A good file has nothing to say, and reading without a list still works.
+    problems.clear();
+    ASSERT_TRUE(read_input_conf(test_env::fixture("input/same_device.conf"), red, blue, &problems));
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST(ReadInputConf, UnreadableFileLeavesBindingsAlone) {
     GamepadConfig red, blue;
     red.device = "js5";

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "race/best_ever_ghost.h"
 #include "race/data_path.h"
 #include "race/ghosts.h"
 #include "race/lap_records.h"
@@ -35,10 +36,8 @@ TEST_F(DamagedFilesTest, RandomStoresAndTracesNeverCrash) {
             for (const auto& [slot, entry] : slots) EXPECT_LE(entry.trace.size(), 159u);
         }
         track_records();
-        Car red, blue;
-        red.name = "a";
-        blue.name = "b";
-        load_best_ever_ghosts(red, blue, 1);
+        load_best_ever_ghost("a", 1);
+        CarProgress red;
 
         std::string trace = random_bytes(rng, rng() % 200, "");
         if (round % 2) {

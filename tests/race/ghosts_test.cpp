@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "race/best_ever_ghost.h"
 #include "race/data_path.h"
 #include "race/lap_records.h"
 #include "race/trace_files.h"
@@ -23,7 +24,7 @@ std::vector<CarState> straight_lap(size_t n) {
 }
 
 TEST(GhostPose, RunsOnTheLapClockAtTheRecordedRate) {
-    Car car;
+    CarProgress car;
     car.lap_start_ms = 1000;
     car.ghost = straight_lap(100);
     struct Case {
@@ -59,7 +60,7 @@ TEST(GhostPose, RunsOnTheLapClockAtTheRecordedRate) {
 }
 
 TEST(GhostPose, HeadingTakesTheShortWayRoundAndSurvivesGarbage) {
-    Car car;
+    CarProgress car;
     car.ghost_substeps = 10;
     car.ghost = straight_lap(3);
     car.ghost[0].heading = M_PI - 0.1;
@@ -72,7 +73,7 @@ TEST(GhostPose, HeadingTakesTheShortWayRoundAndSurvivesGarbage) {
 }
 
 TEST(GhostHandOver, MovesTheRecording) {
-    Car car;
+    CarProgress car;
     car.ghost = straight_lap(4);
     car.recording = straight_lap(50);
     const CarState* data = car.recording.data();
@@ -95,36 +96,29 @@ TEST_F(GhostsTest, BestEverGhostsComeFromTheStoreOnly) {
     ASSERT_TRUE(test_env::write_text(lap_records_path(),
                                      "[Blue]\n3: 10.000 ../../outside.trace\n\n[Red]\n3: 9.000 Red.forest.trace\n"
                                      "4: 9.000 missing.trace\n"));
-    Car red, blue;
-    red.name = "Red";
-    blue.name = "Blue";
-    blue.best_ever_ghost = straight_lap(2);  // left over from another track
-    blue.best_ever_substeps = 7;
-    load_best_ever_ghosts(red, blue, 3);
-    EXPECT_EQ(red.best_ever_ghost.size(), 30u);
-    EXPECT_EQ(red.best_ever_substeps, 5);
-    EXPECT_TRUE(blue.best_ever_ghost.empty());
-    EXPECT_EQ(blue.best_ever_substeps, 1);
+    CarProgress red, blue;
+    SavedGhost red_best = load_best_ever_ghost("Red", 3);
+    EXPECT_EQ(red_best.samples.size(), 30u);
+    EXPECT_EQ(red_best.substeps, 5);
+    SavedGhost blue_best = load_best_ever_ghost("Blue", 3);
+    EXPECT_TRUE(blue_best.samples.empty());
+    EXPECT_EQ(blue_best.substeps, 1);
 
     red.ghost = straight_lap(1);
     red.ghost_lap_ms = 555;
     blue.ghost = straight_lap(6);
-    use_best_ever_ghosts(red, blue);
+    use_saved_ghost(red, red_best);
+    use_saved_ghost(blue, blue_best);
     EXPECT_EQ(red.ghost.size(), 30u);
-    EXPECT_EQ(red.best_ever_ghost.size(), 30u);  // copied, kept for the next request
+    EXPECT_EQ(red_best.samples.size(), 30u);  // copied, kept for the next request
     EXPECT_EQ(red.ghost_substeps, 5);
     EXPECT_EQ(red.ghost_lap_ms, 0u);
     EXPECT_EQ(blue.ghost.size(), 6u);  // nothing loaded: its ghost is untouched
 
-    load_best_ever_ghosts(red, blue, 4);  // store names a file that is not there
-    EXPECT_TRUE(red.best_ever_ghost.empty());
-    red.name.clear();
+    EXPECT_TRUE(load_best_ever_ghost("Red", 4).samples.empty());  // store names a file that is not there
     ASSERT_TRUE(test_env::write_text(lap_records_path(), "[]\n3: 1.000 Red.forest.trace\n"));
-    load_best_ever_ghosts(red, blue, 3);
-    EXPECT_TRUE(red.best_ever_ghost.empty());
-    red.name = "Red";
-    load_best_ever_ghosts(red, blue, 0);
-    EXPECT_TRUE(red.best_ever_ghost.empty());
+    EXPECT_TRUE(load_best_ever_ghost("", 3).samples.empty());
+    EXPECT_TRUE(load_best_ever_ghost("Red", 0).samples.empty());
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include "base/clock.h"
 #include "race/data_path.h"
 #include "race/lap_records.h"
+#include "race/race_effects.h"
 #include "race/race_end.h"
 #include "race/race_frame.h"
 #include "race/substep.h"
 #include "race_test_util.h"
 #include "sim/ai_driver.h"
-#include "sim/car_physics.h"
 #include "test_env.h"
 #include "track/track_loader.h"
 
@@ -106,30 +106,33 @@ struct Replay {
 std::string play(const Replay& replay, std::vector<StepControls>& steps, bool record) {
     AudioEngine audio;
     FinishCues cues;
-    RaceSession race;
+    RaceState state;
+    RaceSession& race = state.session;
     race.laps = replay.race_laps;
     race.no_countdown = 1;
-    Car red, blue;
+    Racer& red = state.red;
+    Racer& blue = state.blue;
     red.player = 1;
     blue.player = 2;
     red.name = "Red Rider";
     blue.name = "Blue";
     g_ticks = 1000;
-    uint64_t clock = 0;
-    reset_for_race(red, replay.track, -1, g_ticks, kReplayWorldScale);
-    reset_for_race(blue, replay.track, +1, g_ticks, kReplayWorldScale);
-    for (Car* c : {&red, &blue}) c->lap_start_ms = c->race_start_ms = 0;
+    RaceConfig config;
+    config.substeps = substeps_per_step();
+    config.track_slot = replay.slot;
+    config.track_path = replay.track_path;
+    config.body = car_body_at_scale(kReplayWorldScale);
+    config.track = &replay.track;
+    reset_racer(red, replay.track, -1, config.body);
+    reset_racer(blue, replay.track, +1, config.body);
+    for (Racer* r : {&red, &blue}) r->progress.lap_start_ms = r->progress.race_start_ms = 0;
 
-    SubstepContext ctx;
-    ctx.substeps = substeps_per_step();
-    ctx.track_slot = replay.slot;
-    ctx.track_path = replay.track_path;
-    ctx.world_scale = kReplayWorldScale;
-    ctx.track = &replay.track;
-    ctx.race = &race;
     FrameHooks hooks;
-    hooks.sound = [&](const RaceEvent& e) { play_race_sound(audio, &cues, e); };
-    RaceClock race_clock;
+    hooks.events = [&](RaceEvents& events) {
+        carry_out_race_events(events, [&](const RaceEvent& e) { play_race_sound(audio, &cues, e); });
+    };
+    RaceEvents events;
+    uint32_t accumulator = 0;
 
     testing::internal::CaptureStdout();
     uint64_t over_at = 0;
@@ -137,20 +140,23 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
         if (record) {
             if (race.race_over && !over_at) over_at = i;
             if (over_at && i >= over_at + 100) break;  // a second of game over
-            steps.push_back({drive_ai(red, blue, replay.track), drive_ai(blue, red, replay.track)});
+            steps.push_back({drive_ai(red.car, blue.car, replay.track), drive_ai(blue.car, red.car, replay.track)});
         }
         FrameDrivers drivers;
-        drivers.players = [&](Car& r, Car& b) {
-            r.controls = steps[i].red;
-            b.controls = steps[i].blue;
+        drivers.players = [&](const RaceState&, Controls& r, Controls& b) {
+            r = steps[i].red;
+            b = steps[i].blue;
         };
-        ctx.wall_ticks = g_ticks;
-        race_clock.step_accumulator_ms += kStepMs;  // one step per frame
-        advance_race_frame(red, blue, ctx, race_clock, drivers, hooks);
-        clock = race_clock.sim_clock_ms;
+        FrameInput input;
+        input.wall_ticks = g_ticks;
+        accumulator += kStepMs;  // one step per frame
+        advance_race_frame(state, config, input, accumulator, drivers, hooks, events);
         g_ticks += 10;
-        apply_out_of_time(race, red, blue, clock, g_ticks);
-        if (race_over_due(race, red, blue, g_ticks)) {
+        // The recorded races end by these two rules alone, taken after the
+        // frame's step; a finished car is never faded out of its controls.
+        events.clear();
+        if (apply_out_of_time(state, g_ticks, events) > 0) hooks.events(events);
+        if (race_over_due(state, g_ticks)) {
             end_race(race, g_ticks);
             std::printf("race over at step %zu\n", i);
         }
@@ -158,10 +164,11 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
     std::string out = testing::internal::GetCapturedStdout();
 
     char line[256];
-    for (const Car* c : {&red, &blue}) {
+    for (const Racer* r : {&red, &blue}) {
+        const CarProgress& c = r->progress;
         std::snprintf(line, sizeof line, "P%d laps %d best %u last %u finish_ms %.3f at %.6f %.6f ghost %zu\n",
-                      c->player, c->laps, c->best_lap_ms, c->last_lap_ms, c->finish_ms, c->state.x, c->state.y,
-                      c->ghost.size());
+                      r->player, c.laps, c.best_lap_ms, c.last_lap_ms, c.finish_ms, r->car.state.x, r->car.state.y,
+                      c.ghost.size());
         out += line;
     }
     std::snprintf(line, sizeof line, "winner %d over %d steps %zu beeps %d cues %d\n", race.winner, race.race_over,

@@ -114,23 +114,23 @@ TEST_F(CountdownDrawing, GoIsInTheWinnerGoldAndTheDigitsAreLight) {
 
 class ResultsDrawing : public RenderTest {};
 
-Car finished_car(int32_t player, const char* name, uint32_t finish_ticks, double race_ms, uint32_t best) {
-    Car c;
-    c.player = player;
-    c.name = name;
-    c.finish_ticks = finish_ticks;
-    c.race_start_ms = 1000;
-    c.finish_ms = 1000 + race_ms;
-    c.best_lap_ms = best;
-    return c;
+Racer finished_car(int32_t player, const char* name, uint32_t finish_ticks, double race_ms, uint32_t best) {
+    Racer r;
+    r.player = player;
+    r.name = name;
+    r.progress.finish_ticks = finish_ticks;
+    r.progress.race_start_ms = 1000;
+    r.progress.finish_ms = 1000 + race_ms;
+    r.progress.best_lap_ms = best;
+    return r;
 }
 
 TEST(RaceResults, PlacesNamesTimesAndOutOfTime) {
     RaceSession race;
     race.laps = 3;
     race.winner = 2;
-    Car red = finished_car(1, "", 30000, 95000, 30100);
-    Car blue = finished_car(2, "Vesna", 10000, 81234, 26000);
+    Racer red = finished_car(1, "", 30000, 95000, 30100);
+    Racer blue = finished_car(2, "Vesna", 10000, 81234, 26000);
     RaceOutcome outcome;
     outcome.out_of_time[0] = true;
     std::vector<ResultRow> rows = race_results(race, red, blue, outcome);
@@ -160,8 +160,8 @@ TEST_F(ResultsDrawing, TheTableSitsBelowGameOverAndFadesInWithIt) {
     RaceSession race;
     race.laps = 3;
     race.winner = 1;
-    Car red = finished_car(1, "Kiro", 9000, 70000, 22000);
-    Car blue = finished_car(2, "Vesna", 9500, 71000, 23000);
+    Racer red = finished_car(1, "Kiro", 9000, 70000, 22000);
+    Racer blue = finished_car(2, "Vesna", 9500, 71000, 23000);
     const std::vector<ResultRow> rows = race_results(race, red, blue, RaceOutcome{});
     const uint32_t colors[2] = {pack_rgba(220, 40, 40), pack_rgba(40, 90, 220)};
     const SDL_Rect below{0, 420, 1280, 300};

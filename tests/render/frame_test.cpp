@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/clock.h"
+#include "race/racer.h"
 #include "render/ghost_sprite.h"
 #include "render/hud.h"
 #include "render/sprite.h"
@@ -14,7 +15,6 @@
 #include "render/view.h"
 #include "render/world.h"
 #include "render_harness.h"
-#include "sim/car.h"
 #include "track/track_loader.h"
 
 namespace {
@@ -27,7 +27,8 @@ uint32_t fake_now() {
 class Frame : public RenderTest {
   protected:
     Track track;
-    Car red, blue;
+    Racer red, blue;
+    PlayerView red_view, blue_view;
     SDL_Texture* raster = nullptr;
     int raster_w = 0, raster_h = 0;
 
@@ -40,29 +41,30 @@ class Frame : public RenderTest {
         raster = build_raster_texture_retrying(renderer, track, &raster_w, &raster_h);
         red.player = 1;
         blue.player = 2;
-        red.camera.body_color = RED_BODY_COLOR;
-        red.camera.trim_color = RED_TRIM_COLOR;
-        blue.camera.body_color = BLUE_BODY_COLOR;
-        blue.camera.trim_color = BLUE_TRIM_COLOR;
-        red.camera.sprite = load_sprite_texture(renderer, "art/red4.png");
-        blue.camera.sprite = load_sprite_texture(renderer, "art/blue4.png");
-        red.camera.ghost_sprite = load_ghost_sprite(renderer, "art/red4.png", RED_GHOST_OUTLINE);
-        blue.camera.ghost_sprite = load_ghost_sprite(renderer, "art/blue4.png", BLUE_GHOST_OUTLINE);
+        red_view.body_color = RED_BODY_COLOR;
+        red_view.trim_color = RED_TRIM_COLOR;
+        blue_view.body_color = BLUE_BODY_COLOR;
+        blue_view.trim_color = BLUE_TRIM_COLOR;
+        red_view.sprite = load_sprite_texture(renderer, "art/red4.png");
+        blue_view.sprite = load_sprite_texture(renderer, "art/blue4.png");
+        red_view.ghost_sprite = load_ghost_sprite(renderer, "art/red4.png", RED_GHOST_OUTLINE);
+        blue_view.ghost_sprite = load_ghost_sprite(renderer, "art/blue4.png", BLUE_GHOST_OUTLINE);
         // red drifts left along the top straight, blue through the left bend
-        drive(red, 62, 20.5, M_PI, 12, -0.02);
-        drive(blue, 16, 40, -M_PI / 2 - 0.2, 10, 0.05);
+        drive(red, red_view, 62, 20.5, M_PI, 12, -0.02);
+        drive(blue, blue_view, 16, 40, -M_PI / 2 - 0.2, 10, 0.05);
     }
 
     void TearDown() override {
-        destroy_camera_textures(red.camera);
-        destroy_camera_textures(blue.camera);
+        destroy_view_textures(red_view);
+        destroy_view_textures(blue_view);
         if (raster) SDL_DestroyTexture(raster);
         set_tick_source(nullptr);
         RenderTest::TearDown();
     }
 
     // Runs a car along an arc while drifting, laying its trail as the frame does.
-    void drive(Car& car, double x, double y, double heading, double cells, double turn) {
+    void drive(Racer& racer, PlayerView& view, double x, double y, double heading, double cells, double turn) {
+        Car& car = racer.car;
         car.state.x = x;
         car.state.y = y;
         car.state.heading = heading;
@@ -74,35 +76,45 @@ class Frame : public RenderTest {
             const double dir = car.state.heading + 0.35;  // sliding sideways
             car.state.x += std::cos(dir) * 0.05;
             car.state.y += std::sin(dir) * 0.05;
-            car.camera.record_trail(car.state, g_now - 1500 + i * 1500 / steps);
+            record_trail(view.trail, car.state, g_now - 1500 + i * 1500 / steps);
         }
     }
 
-    static CarPose pose_of(const Car& c) { return CarPose{c.state.x, c.state.y, c.state.speed, c.state.heading}; }
+    static CarPose pose_of(const Racer& r) {
+        const CarState& c = r.car.state;
+        return CarPose{c.x, c.y, c.speed, c.heading};
+    }
 
     void draw_frame(ViewMode mode, bool race_over) {
-        red.camera.viewport = viewport_for(mode, 1);
-        blue.camera.viewport = viewport_for(mode, 2);
+        red_view.viewport = viewport_for(mode, 1);
+        blue_view.viewport = viewport_for(mode, 2);
         const double k = pixels_per_cell();
-        for (Car* c : {&red, &blue})
-            c->camera.follow(pose_of(*c), track, 0.016, c->camera.viewport.w / k, c->camera.viewport.h / k);
+        for (int p = 0; p < 2; ++p) {
+            PlayerView& v = p == 0 ? red_view : blue_view;
+            v.camera.follow(pose_of(p == 0 ? red : blue), track, 0.016, v.viewport.w / k, v.viewport.h / k);
+        }
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        CarPose ghost{red.state.x + 2.5, red.state.y + 1.2, 0.2, M_PI + 0.1};
+        CarPose ghost{red.car.state.x + 2.5, red.car.state.y + 1.2, 0.2, M_PI + 0.1};
         struct View {
-            Car& own;
-            Car& other;
+            Racer& own;
+            PlayerView& own_view;
+            Racer& other;
+            PlayerView& other_view;
             const CarPose* ghost;
             int player;
         };
-        for (View v : {View{red, blue, &ghost, 1}, View{blue, red, nullptr, 2}}) {
-            if (v.own.camera.viewport.w == 0) continue;
-            draw_player_view(renderer, raster, raster_w, raster_h, track, v.own.camera, pose_of(v.own),
-                             v.own.fade_alpha, v.other.camera, pose_of(v.other), v.other.fade_alpha, v.ghost);
-            draw_lap_band(renderer, v.own.camera.viewport, v.own.camera, v.own, 3, 23456, 71234, fonts, true);
-            draw_lap_popup(renderer, v.own.camera.viewport, v.own, fonts, g_now);
-            draw_last_lap(renderer, v.own.camera.viewport, v.own, fonts, g_now);
-            if (v.player == 1 && race_over) draw_winner(renderer, v.own.camera.viewport, fonts, 255);
+        for (View v :
+             {View{red, red_view, blue, blue_view, &ghost, 1}, View{blue, blue_view, red, red_view, nullptr, 2}}) {
+            const ViewRect& vp = v.own_view.viewport;
+            if (vp.w == 0) continue;
+            draw_player_view(renderer, raster, raster_w, raster_h, track, v.own_view, pose_of(v.own),
+                             v.own.progress.fade_alpha, v.other_view, pose_of(v.other), v.other.progress.fade_alpha,
+                             v.ghost);
+            draw_lap_band(renderer, vp, v.own_view, v.own, 3, 23456, 71234, fonts, true);
+            draw_lap_popup(renderer, vp, v.own_view.banner, fonts, g_now);
+            draw_last_lap(renderer, vp, v.own_view.final_lap_ticks, fonts, g_now);
+            if (v.player == 1 && race_over) draw_winner(renderer, vp, fonts, 255);
         }
         if (mode == ViewMode::split) draw_divider(renderer, 1280, 720);
         if (race_over) draw_game_over(renderer, 1280, 720, fonts, 0.8);
@@ -127,25 +139,25 @@ class Frame : public RenderTest {
 TEST_F(Frame, SplitViewShowsBothCarsInBothViews) {
     open_fonts();
     ASSERT_NE(raster, nullptr);
-    ASSERT_NE(red.camera.sprite, nullptr);
-    red.laps = 1;
-    red.best_lap_ms = 41234;
-    red.banner_until_ticks = static_cast<int32_t>(g_now + 800);
-    red.banner_lap_ms = 41234;
-    red.banner_session_best = 1;
-    red.banner_record = 1;
-    blue.final_lap_ticks = g_now - 100;
+    ASSERT_NE(red_view.sprite, nullptr);
+    red.progress.laps = 1;
+    red.progress.best_lap_ms = 41234;
+    red_view.banner.until_ticks = static_cast<int32_t>(g_now + 800);
+    red_view.banner.lap_ms = 41234;
+    red_view.banner.session_best = 1;
+    red_view.banner.record = 1;
+    blue_view.final_lap_ticks = g_now - 100;
     draw_frame(ViewMode::split, false);
     read_back();
     maybe_save("split.png");
     // each car sits where its own camera puts it, in its own view
     const double k = pixels_per_cell();
-    ViewPlacement rp = place_view(red.camera, pose_of(red), track, raster_w, raster_h);
-    ViewPlacement bp = place_view(blue.camera, pose_of(blue), track, raster_w, raster_h);
-    EXPECT_TRUE(
-        has_colour_near(int(rp.origin_x + k * red.state.x), int(rp.origin_y + k * red.state.y), 4, 220, 70, 70, 40));
-    EXPECT_TRUE(
-        has_colour_near(int(bp.origin_x + k * blue.state.x), int(bp.origin_y + k * blue.state.y), 4, 80, 130, 230, 40));
+    ViewPlacement rp = place_view(red_view, pose_of(red), track, raster_w, raster_h);
+    ViewPlacement bp = place_view(blue_view, pose_of(blue), track, raster_w, raster_h);
+    EXPECT_TRUE(has_colour_near(int(rp.origin_x + k * red.car.state.x), int(rp.origin_y + k * red.car.state.y), 4, 220,
+                                70, 70, 40));
+    EXPECT_TRUE(has_colour_near(int(bp.origin_x + k * blue.car.state.x), int(bp.origin_y + k * blue.car.state.y), 4, 80,
+                                130, 230, 40));
     // the divider
     EXPECT_EQ(at(640, 400).r, 0);
 }
@@ -154,14 +166,14 @@ TEST_F(Frame, SoloViewsAtSeveralZoomLevels) {
     open_fonts();
     for (int level : {-6, 0, 8}) {
         zoom_level = level;
-        red.camera.initialized = blue.camera.initialized = false;
+        red_view.camera.initialized = blue_view.camera.initialized = false;
         draw_frame(ViewMode::p1_solo, false);
         read_back();
         maybe_save(("solo_zoom" + std::to_string(level) + ".png").c_str());
         // the red car is in the view; the hidden blue car's HUD is not drawn
         const double k = pixels_per_cell();
-        ViewPlacement rp = place_view(red.camera, pose_of(red), track, raster_w, raster_h);
-        EXPECT_TRUE(has_colour_near(int(rp.origin_x + k * red.state.x), int(rp.origin_y + k * red.state.y),
+        ViewPlacement rp = place_view(red_view, pose_of(red), track, raster_w, raster_h);
+        EXPECT_TRUE(has_colour_near(int(rp.origin_x + k * red.car.state.x), int(rp.origin_y + k * red.car.state.y),
                                     std::max(2, int(k / 4)), 220, 70, 70, 50))
             << level;
     }
@@ -194,20 +206,20 @@ TEST_F(Frame, SplitViewAtDoubleResolution) {
     ASSERT_EQ(out_h, 1440);
     open_font_set(fonts, phys_scale_for_height(out_h));
     fonts_open = true;
-    destroy_camera_textures(red.camera);
-    destroy_camera_textures(blue.camera);
-    red.camera.sprite = load_sprite_texture(renderer, "art/red4.png");
-    blue.camera.sprite = load_sprite_texture(renderer, "art/blue4.png");
-    red.camera.ghost_sprite = load_ghost_sprite(renderer, "art/red4.png", RED_GHOST_OUTLINE);
+    destroy_view_textures(red_view);
+    destroy_view_textures(blue_view);
+    red_view.sprite = load_sprite_texture(renderer, "art/red4.png");
+    blue_view.sprite = load_sprite_texture(renderer, "art/blue4.png");
+    red_view.ghost_sprite = load_ghost_sprite(renderer, "art/red4.png", RED_GHOST_OUTLINE);
     int sw = 0, sh = 0;
-    SDL_QueryTexture(red.camera.sprite, nullptr, nullptr, &sw, &sh);
+    SDL_QueryTexture(red_view.sprite, nullptr, nullptr, &sw, &sh);
     EXPECT_EQ(sh, 88);
     alt_ghost_sprite = true;
-    red.laps = 2;
-    red.best_lap_ms = 61234;
-    blue.banner_until_ticks = static_cast<int32_t>(g_now + 500);
-    blue.banner_lap_ms = 43210;
-    blue.banner_record = 2;
+    red.progress.laps = 2;
+    red.progress.best_lap_ms = 61234;
+    blue_view.banner.until_ticks = static_cast<int32_t>(g_now + 500);
+    blue_view.banner.lap_ms = 43210;
+    blue_view.banner.record = 2;
     draw_frame(ViewMode::split, false);
     width = 2560;
     height = 1440;

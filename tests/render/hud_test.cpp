@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "race/racer.h"
 #include "render/text.h"
 #include "render/view.h"
 #include "render/world.h"
 #include "render_harness.h"
-#include "sim/car.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ TEST(HudTimes, LastLapFlashesTwice) {
 
 class HudDraw : public RenderTest {
   protected:
-    Camera cam;
-    Car car;
+    PlayerView cam;
+    Racer car;
     const Pixel bg{90, 90, 90, 255};
 
     void SetUp() override {
@@ -81,9 +81,9 @@ class HudDraw : public RenderTest {
 };
 
 TEST_F(HudDraw, BandTextsLandInTheirColumns) {
-    car.laps = 2;
-    car.best_lap_ms = 61234;
-    car.state.speed = 0.31 / 2;
+    car.progress.laps = 2;
+    car.progress.best_lap_ms = 61234;
+    car.car.state.speed = 0.31 / 2;
     draw_lap_band(renderer, cam.viewport, cam, car, 3, 12345, 98765, fonts, true);
     read_back();
     const ViewRect& vp = cam.viewport;
@@ -129,15 +129,15 @@ TEST_F(HudDraw, BandTextsLandInTheirColumns) {
 }
 
 TEST_F(HudDraw, BandShowsBestTotalAndGhostOnlyWhenTheyExist) {
-    car.laps = 0;
-    car.best_lap_ms = 0;
+    car.progress.laps = 0;
+    car.progress.best_lap_ms = 0;
     draw_lap_band(renderer, cam.viewport, cam, car, 0, 4321, 4321, fonts, false);
     read_back();
     const LapBandLayout l = lap_band_layout(cam.viewport, fonts);
     EXPECT_EQ(changed_box({l.best_label_x, 0, l.speed_bar_x - 4 - l.best_label_x, 30}, band_bg(), 12).w, 0);
     // drifting turns the speed bar red
-    car.state.drifting = 1;
-    car.state.speed = 1.0;  // clamped to a full bar
+    car.car.state.drifting = 1;
+    car.car.state.speed = 1.0;  // clamped to a full bar
     draw_lap_band(renderer, cam.viewport, cam, car, 0, 4321, 4321, fonts, false);
     read_back();
     Pixel bar_end = at(l.speed_bar_x + l.speed_bar_w - 1, 14);
@@ -146,10 +146,10 @@ TEST_F(HudDraw, BandShowsBestTotalAndGhostOnlyWhenTheyExist) {
 }
 
 TEST_F(HudDraw, PopupIsCentredWithItsRecordLineBelow) {
-    car.banner_until_ticks = 5000;
-    car.banner_lap_ms = 42420;
-    car.banner_record = 2;
-    draw_lap_popup(renderer, cam.viewport, car, fonts, 4000);
+    cam.banner.until_ticks = 5000;
+    cam.banner.lap_ms = 42420;
+    cam.banner.record = 2;
+    draw_lap_popup(renderer, cam.viewport, cam.banner, fonts, 4000);
     read_back();
     const ViewRect& vp = cam.viewport;
     TextSize ts = measure_text(fonts.mono90, "42.42", fonts.scale);
@@ -165,21 +165,21 @@ TEST_F(HudDraw, PopupIsCentredWithItsRecordLineBelow) {
     EXPECT_TRUE(red);
     // gone once it is over
     clear(bg.r, bg.g, bg.b);
-    draw_lap_popup(renderer, cam.viewport, car, fonts, 5000);
+    draw_lap_popup(renderer, cam.viewport, cam.banner, fonts, 5000);
     read_back();
     EXPECT_EQ(changed_box({0, 0, 1280, 720}, bg, 0).w, 0);
 }
 
 TEST_F(HudDraw, LastLapAndWinnerSitInTheUpperPartOfTheView) {
-    car.final_lap_ticks = 1000;
-    draw_last_lap(renderer, cam.viewport, car, fonts, 1100);
+    cam.final_lap_ticks = 1000;
+    draw_last_lap(renderer, cam.viewport, cam.final_lap_ticks, fonts, 1100);
     read_back();
     SDL_Rect b = changed_box({0, 0, 1280, 720}, bg);
     EXPECT_GT(b.w, 200);
     EXPECT_GE(b.x, 640);
     EXPECT_NEAR(b.y + b.h / 2, 216, 20);  // 0.3 of 720
     clear(bg.r, bg.g, bg.b);
-    draw_last_lap(renderer, cam.viewport, car, fonts, 1320);
+    draw_last_lap(renderer, cam.viewport, cam.final_lap_ticks, fonts, 1320);
     draw_winner(renderer, cam.viewport, fonts, 0);
     read_back();
     EXPECT_EQ(changed_box({0, 0, 1280, 720}, bg, 0).w, 0);

@@ -58,7 +58,7 @@ uint32_t grey(int v) {
 }
 
 struct View {
-    Camera own, other;
+    PlayerView own, other;
     Track track;
 };
 
@@ -67,9 +67,9 @@ View split_view(int w, int h, double cx, double cy) {
     View v;
     v.track = blank_track(w, h);
     v.own.viewport = viewport_for(ViewMode::split, 1);
-    v.own.initialized = true;
-    v.own.centre_x = cx;
-    v.own.centre_y = cy;
+    v.own.camera.initialized = true;
+    v.own.camera.centre_x = cx;
+    v.own.camera.centre_y = cy;
     return v;
 }
 
@@ -117,7 +117,7 @@ TEST_F(TrackTiles, MatchTheLinearCopyOfTheWholePicture) {
             streaming);
         View v = split_view(200, 150, 60, 50);
         for (double cx : {60.0, 61.3, 75.0, 140.0}) {
-            v.own.centre_x = cx;
+            v.own.camera.centre_x = cx;
             EXPECT_EQ(worst_difference(v, noise, 2000, 1500), 0) << cx;
         }
         SDL_DestroyTexture(noise);
@@ -162,7 +162,7 @@ TEST_F(TrackTiles, MagnifiedLinesHaveNoStepAtTileSeams) {
     SDL_Texture* lines = picture(renderer, pw, ph, colour, true);
     View v = split_view(200, 150, 118, 72);
     for (double cy : {72.0, 72.37}) {
-        v.own.centre_y = cy;
+        v.own.camera.centre_y = cy;
         const ViewPlacement place = place_view(v.own, CarPose{}, v.track, pw, ph);
         clear(0, 0, 0);
         ASSERT_TRUE(draw_track_tiles(renderer, v.own, v.other, lines, pw, ph, v.track, place));

@@ -9,7 +9,6 @@
 
 #include "render/render_settings.h"
 #include "render_harness.h"
-#include "sim/camera.h"
 
 namespace {
 
@@ -176,11 +175,11 @@ TEST_F(ViewMath, SpringSettlesAtTheBoundWithoutOvershoot) {
 
 TEST_F(ViewMath, PlaceViewScrollsALargeTrack) {
     Track t = blank_track(100, 60);  // 1800 x 1080 pixels at 18
-    Camera cam;
+    PlayerView cam;
     cam.viewport = {640, 0, 640, 720};
-    cam.initialized = true;
-    cam.centre_x = 50;
-    cam.centre_y = 30;
+    cam.camera.initialized = true;
+    cam.camera.centre_x = 50;
+    cam.camera.centre_y = 30;
     ViewPlacement p = place_view(cam, CarPose{}, t, 1800, 1080);
     EXPECT_EQ(p.src.x, 900 - 320);
     EXPECT_EQ(p.src.w, 640);
@@ -193,7 +192,7 @@ TEST_F(ViewMath, PlaceViewScrollsALargeTrack) {
     EXPECT_FALSE(p.letterboxed);
 
     // an image of half the raster's size is cut in proportion; the edge clamps
-    cam.centre_x = 0;
+    cam.camera.centre_x = 0;
     p = place_view(cam, CarPose{}, t, 900, 540);
     EXPECT_EQ(p.src.x, 0);
     EXPECT_EQ(p.src.w, 320);
@@ -201,7 +200,7 @@ TEST_F(ViewMath, PlaceViewScrollsALargeTrack) {
     EXPECT_EQ(p.origin_x, 640);
 
     // before the first follow the pose stands in for the centre
-    cam.initialized = false;
+    cam.camera.initialized = false;
     p = place_view(cam, CarPose{100, 60, 0, 0}, t, 1800, 1080);
     EXPECT_EQ(p.src.x, 1800 - 640);
     EXPECT_EQ(p.src.y, 1080 - 720);
@@ -209,11 +208,11 @@ TEST_F(ViewMath, PlaceViewScrollsALargeTrack) {
 
 TEST_F(ViewMath, PlaceViewLetterboxesASmallTrack) {
     Track t = blank_track(30, 50);  // 540 x 900 pixels
-    Camera cam;
+    PlayerView cam;
     cam.viewport = {0, 0, 640, 720};
-    cam.initialized = true;
-    cam.centre_x = 15;
-    cam.centre_y = 25;
+    cam.camera.initialized = true;
+    cam.camera.centre_x = 15;
+    cam.camera.centre_y = 25;
     ViewPlacement p = place_view(cam, CarPose{}, t, 540, 900);
     EXPECT_EQ(p.src.x, 0);
     EXPECT_EQ(p.src.w, 540);

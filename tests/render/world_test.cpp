@@ -242,12 +242,12 @@ TEST_F(WorldDraw, LetterboxBarsAreBlackAndTheTrackIsCentred) {
     SDL_Texture* raster = build_raster_texture(renderer, t, &w, &h);
     ASSERT_NE(raster, nullptr);
     clear(255, 255, 255);
-    Camera red, blue;
+    PlayerView red, blue;
     red.viewport = viewport_for(ViewMode::split, 1);
     blue.viewport = viewport_for(ViewMode::split, 2);
     red.body_color = RED_BODY_COLOR;
     CarPose pose{10, 25, 0, 0};
-    red.follow(pose, t, 0.016, 640 / 18.0, 720 / 18.0);
+    red.camera.follow(pose, t, 0.016, 640 / 18.0, 720 / 18.0);
     draw_player_view(renderer, raster, w, h, t, red, pose, 255, blue, CarPose{5, 5, 0, 0}, 255, nullptr);
     SDL_DestroyTexture(raster);
     read_back();
@@ -274,7 +274,7 @@ TEST_F(WorldDraw, ViewDrawsOtherCarAndMarksOnlyWhenItsViewIsShown) {
     Track t = blank_track(100, 100);
     int w = 0, h = 0;
     SDL_Texture* raster = build_raster_texture(renderer, t, &w, &h);
-    Camera red, blue;
+    PlayerView red, blue;
     red.viewport = viewport_for(ViewMode::p1_solo, 1);
     blue.viewport = viewport_for(ViewMode::p1_solo, 2);
     blue.body_color = BLUE_BODY_COLOR;
@@ -282,7 +282,7 @@ TEST_F(WorldDraw, ViewDrawsOtherCarAndMarksOnlyWhenItsViewIsShown) {
     red.body_color = RED_BODY_COLOR;
     red.trim_color = RED_TRIM_COLOR;
     CarPose rp{50, 50, 0, 0}, bp{53, 50, 0, 0};
-    red.follow(rp, t, 0.016, 1280 / 18.0, 720 / 18.0);
+    red.camera.follow(rp, t, 0.016, 1280 / 18.0, 720 / 18.0);
     for (int i = 0; i < 20; ++i) blue.trail.samples.push_back(TrailSample{53, 46 + i * 0.15, M_PI / 2, 10000});
     draw_player_view(renderer, raster, w, h, t, red, rp, 255, blue, bp, 255, nullptr);
     read_back();
@@ -291,8 +291,8 @@ TEST_F(WorldDraw, ViewDrawsOtherCarAndMarksOnlyWhenItsViewIsShown) {
 
     blue.viewport = viewport_for(ViewMode::split, 2);
     red.viewport = viewport_for(ViewMode::split, 1);
-    red.initialized = false;
-    red.follow(rp, t, 0.016, 640 / 18.0, 720 / 18.0);
+    red.camera.initialized = false;
+    red.camera.follow(rp, t, 0.016, 640 / 18.0, 720 / 18.0);
     draw_player_view(renderer, raster, w, h, t, red, rp, 255, blue, bp, 255, nullptr);
     read_back();
     EXPECT_TRUE(same(at(320 + 54 - 10, 360), 80, 130, 230)) << "blue car missing";
@@ -304,12 +304,12 @@ TEST_F(WorldDraw, ViewDrawsOtherCarAndMarksOnlyWhenItsViewIsShown) {
 }
 
 TEST_F(WorldDraw, SkidMarksFadeAndBreakBetweenDrifts) {
-    Camera cam;
+    PlayerView cam;
     // one strip of 0.15-cell steps, then a jump of 0.7 cells, then more
     for (int i = 0; i < 10; ++i) cam.trail.samples.push_back(TrailSample{10 + i * 0.15, 5, 0, 1000});
     for (int i = 0; i < 10; ++i) cam.trail.samples.push_back(TrailSample{12.05 + i * 0.15, 5, 0, 1000});
     clear(100, 100, 100);
-    draw_skid_marks(renderer, cam, 0, 0, 100, ViewRect{0, 0, 1280, 720}, 1000);
+    draw_skid_marks(renderer, cam.trail, 0, 0, 100, ViewRect{0, 0, 1280, 720}, 1000);
     read_back();
     // darkest red value in the column x between rows y0 and y1 (inclusive)
     auto darkest = [&](int x, int y0, int y1) {
@@ -325,13 +325,13 @@ TEST_F(WorldDraw, SkidMarksFadeAndBreakBetweenDrifts) {
     EXPECT_LT(darkest(1250, 503, 508), 40);   // second drift
     // clipped to the view
     clear(100, 100, 100);
-    draw_skid_marks(renderer, cam, 0, 0, 100, ViewRect{0, 0, 1100, 720}, 1000);
+    draw_skid_marks(renderer, cam.trail, 0, 0, 100, ViewRect{0, 0, 1100, 720}, 1000);
     read_back();
     EXPECT_LT(darkest(1050, 503, 508), 40);
     EXPECT_EQ(darkest(1250, 490, 510), 100);
     // 3999 ms later the marks are all but gone
     clear(100, 100, 100);
-    draw_skid_marks(renderer, cam, 0, 0, 100, ViewRect{0, 0, 1280, 720}, 4999);
+    draw_skid_marks(renderer, cam.trail, 0, 0, 100, ViewRect{0, 0, 1280, 720}, 4999);
     read_back();
     EXPECT_GE(darkest(1050, 490, 510), 99);
 }
@@ -354,48 +354,48 @@ CarState drifting_at(double x, double y, bool drifting = true) {
 }
 
 TEST(TrailSampling, ADriftLaysSamplesEveryFifteenHundredthsOfACell) {
-    Camera cam;
-    cam.record_trail(drifting_at(5, 5, false), 100);
+    PlayerView cam;
+    record_trail(cam.trail, drifting_at(5, 5, false), 100);
     EXPECT_TRUE(cam.trail.samples.empty());
-    cam.record_trail(drifting_at(5, 5), 110);  // the drift starts: one sample at once
+    record_trail(cam.trail, drifting_at(5, 5), 110);  // the drift starts: one sample at once
     ASSERT_EQ(cam.trail.samples.size(), 1u);
     EXPECT_EQ(cam.trail.samples[0].x, 5);
     EXPECT_EQ(cam.trail.samples[0].heading, 0.5);
-    cam.record_trail(drifting_at(5.1, 5), 120);  // 0.1: not yet
+    record_trail(cam.trail, drifting_at(5.1, 5), 120);  // 0.1: not yet
     EXPECT_EQ(cam.trail.samples.size(), 1u);
-    cam.record_trail(drifting_at(5.5, 5), 130);  // 0.5 in all: samples at 0.15, 0.30, 0.45
+    record_trail(cam.trail, drifting_at(5.5, 5), 130);  // 0.5 in all: samples at 0.15, 0.30, 0.45
     ASSERT_EQ(cam.trail.samples.size(), 4u);
     EXPECT_NEAR(cam.trail.samples[1].x, 5.15, 1e-9);
     EXPECT_NEAR(cam.trail.samples[3].x, 5.45, 1e-9);
     EXPECT_NEAR(cam.trail.carried, 0.05, 1e-9);
     EXPECT_EQ(cam.trail.samples[3].time, 130u);
     // grip driving ends the drift; the next drift starts a new strip
-    cam.record_trail(drifting_at(6.5, 5, false), 140);
-    cam.record_trail(drifting_at(7.5, 5), 150);
+    record_trail(cam.trail, drifting_at(6.5, 5, false), 140);
+    record_trail(cam.trail, drifting_at(7.5, 5), 150);
     ASSERT_EQ(cam.trail.samples.size(), 5u);
     EXPECT_EQ(cam.trail.samples[4].x, 7.5);
 }
 
 TEST(TrailSampling, StandingDriftLaysOneSampleEvery30ms) {
-    Camera cam;
-    cam.record_trail(drifting_at(5, 5), 1000);
-    for (uint32_t t = 1010; t <= 1100; t += 10) cam.record_trail(drifting_at(5, 5), t);
+    PlayerView cam;
+    record_trail(cam.trail, drifting_at(5, 5), 1000);
+    for (uint32_t t = 1010; t <= 1100; t += 10) record_trail(cam.trail, drifting_at(5, 5), t);
     // at 1030, 1060, 1090
     EXPECT_EQ(cam.trail.samples.size(), 4u);
     EXPECT_EQ(cam.trail.samples.back().time, 1090u);
 }
 
 TEST(TrailSampling, SamplesExpireAfterFourSecondsAndAreCapped) {
-    Camera cam;
-    cam.record_trail(drifting_at(5, 5), 1000);
-    cam.record_trail(drifting_at(5, 5, false), 5000);  // exactly 4000 ms old: kept
+    PlayerView cam;
+    record_trail(cam.trail, drifting_at(5, 5), 1000);
+    record_trail(cam.trail, drifting_at(5, 5, false), 5000);  // exactly 4000 ms old: kept
     EXPECT_EQ(cam.trail.samples.size(), 1u);
-    cam.record_trail(drifting_at(5, 5, false), 5001);
+    record_trail(cam.trail, drifting_at(5, 5, false), 5001);
     EXPECT_TRUE(cam.trail.samples.empty());
 
-    Camera full;
-    full.record_trail(drifting_at(0, 0), 1);
-    full.record_trail(drifting_at(1000, 0), 2);  // 6666 samples in one step
+    PlayerView full;
+    record_trail(full.trail, drifting_at(0, 0), 1);
+    record_trail(full.trail, drifting_at(1000, 0), 2);  // 6666 samples in one step
     EXPECT_EQ(full.trail.samples.size(), 4096u);
     EXPECT_NEAR(full.trail.samples.back().x, 999.9, 1e-6);
     EXPECT_NEAR(full.trail.samples.front().x, 999.9 - 4095 * 0.15, 1e-6);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "track/surface.h"
 #include "track/track_loader.h"
 
 namespace {
@@ -181,8 +182,8 @@ TEST(EffectiveControls, HandbrakeTapHoldsFor200SubstepsWhileSteering) {
 TEST(PlaceAtStart, CarsStandSideBySideAcrossTheDrivingDirection) {
     Track t = make_default_track();
     Car red, blue;
-    place_at_start(red, t, -1, 16);
-    place_at_start(blue, t, 1, 16);
+    place_at_start(red, t, -1, car_body_at_scale(16));
+    place_at_start(blue, t, 1, car_body_at_scale(16));
     // facing left (pi): across is vertical, 0.5 cells either side at 16 px per cell
     EXPECT_NEAR(red.state.x, 40.5, 1e-12);
     EXPECT_NEAR(red.state.y, 20.5 + 0.5, 1e-12);
@@ -191,53 +192,33 @@ TEST(PlaceAtStart, CarsStandSideBySideAcrossTheDrivingDirection) {
     EXPECT_EQ(red.state.vel_dir, t.start_angle);
 }
 
-TEST(ResetForRace, ClearsRaceStateAndKeepsBestLapGhostAndName) {
+TEST(ResetCar, PutsTheCarStandingOnTheStartWithItsControlsCleared) {
     Track t = make_default_track();
     Car car;
     car.state.speed = 0.3;
+    car.state.drifting = 1;
     car.controls = ctl(true, true, true, true);
-    car.laps = 4;
-    car.crossed_backwards = car.awaiting_flying_start = 1;
-    car.last_lap_ms = 9;
-    car.final_lap_ticks = 7;
-    car.finish_ticks = 5;
-    car.fade_alpha = 3;
-    car.recording.resize(10);
-    car.ghost.resize(12);
-    car.best_lap_ms = 1234;
-    car.name = "ada";
-    car.camera.trail.samples.resize(20);
-    car.camera.trail.was_drifting = true;
-    car.camera.initialized = true;
-    reset_for_race(car, t, 1, 5000, 18);
+    reset_car(car, t, 1, car_body_at_scale(18));
+    Car placed;
+    place_at_start(placed, t, 1, car_body_at_scale(18));
+    EXPECT_EQ(car.state.x, placed.state.x);
+    EXPECT_EQ(car.state.y, placed.state.y);
     EXPECT_EQ(car.state.speed, 0);
+    EXPECT_EQ(car.state.drifting, 0);
     EXPECT_EQ(car.controls.accelerate + car.controls.handbrake + car.controls.left + car.controls.right, 0);
-    EXPECT_EQ(car.goal_prev_x, car.state.x);
-    EXPECT_EQ(car.goal_prev_y, car.state.y);
-    EXPECT_EQ(car.goal_prev_valid, 1);
     EXPECT_EQ(car.prev_state.x, car.state.x);
-    EXPECT_EQ(car.laps, 0);
-    EXPECT_EQ(car.crossed_backwards + car.awaiting_flying_start, 0);
-    EXPECT_EQ(car.last_lap_ms + car.final_lap_ticks + car.finish_ticks, 0u);
-    EXPECT_EQ(car.fade_alpha, 255);
-    EXPECT_TRUE(car.recording.empty());
-    EXPECT_TRUE(car.camera.trail.samples.empty());
-    EXPECT_FALSE(car.camera.trail.was_drifting);
-    EXPECT_FALSE(car.camera.initialized);
-    EXPECT_EQ(car.ghost.size(), 12u);
-    EXPECT_EQ(car.best_lap_ms, 1234u);
-    EXPECT_EQ(car.name, "ada");
+    EXPECT_EQ(car.prev_state.y, car.state.y);
 }
 
-TEST(CarRecord, StartValues) {
+TEST(CarRecord, StartsStandingAtTheOriginAndCopiesAsAPlainValue) {
     Car car;
-    EXPECT_EQ(car.fade_alpha, 255);
-    EXPECT_EQ(car.swap_steer_reversing, 1);
-    EXPECT_EQ(car.invert_accelerate, 0);
-    EXPECT_EQ(car.ghost_substeps, 1);
-    EXPECT_EQ(car.best_ever_substeps, 1);
     EXPECT_EQ(car.state.x, 0);
-    EXPECT_EQ(car.laps, 0);
+    EXPECT_EQ(car.handbrake_window, 0);
+    car.state.x = 3;
+    car.handbrake_window = 7;
+    const Car copy = car;
+    EXPECT_EQ(copy.state.x, 3);
+    EXPECT_EQ(copy.handbrake_window, 7);
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST(IsOffTrack, OutsideTheGridAndWalls) {
 class CollideCars : public ::testing::Test {
   protected:
     double hl() const { return 13.2 / world_scale; }
-    bool collide(Car& a, Car& b, const Track& t) { return collide_cars(a, b, t, world_scale, strength); }
+    bool collide(Car& a, Car& b, const Track& t) {
+        return collide_cars(a, b, t, car_body_at_scale(world_scale), strength);
+    }
     int32_t world_scale = 18;
     double strength = -1;  // the knock of the last contact
 };

@@ -135,6 +135,47 @@ TEST(LoadTrackFailure, KeepsTheCallersTrackAndPrintsOnlyForMissingMarkers) {
     }
 }
 
+// What a player reads on the track's card in the menu; a grid without its
+// markers can still be drawn there.
+TEST(ReadTrackGrid, SaysWhyATrackCannotBeRacedAndKeepsADrawableGrid) {
+    struct Case {
+        const char* file;
+        const char* problem;
+        bool grid_kept;
+    } cases[] = {{"does_not_exist.trk", "file cannot be read", false},
+                 {"bad_header.trk", "no grid size on the first line", false},
+                 {"zero_width.trk", "no grid size on the first line", false},
+                 {"huge_grid.trk", "grid too large", false},
+                 {"missing_start.trk", "no start marker", true},
+                 {"missing_goal.trk", "no goal line", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Track t = make_default_track();
+        std::string problem;
+        EXPECT_FALSE(read_track_grid(fixture_track(c.file), t, &problem));
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(t.width != 120, c.grid_kept);
+        EXPECT_TRUE(t.progress.empty() || t.width == 120);
+    }
+    Track t;
+    std::string problem;
+    EXPECT_FALSE(read_track_grid(fixture_track("too_few_rows.trk"), t, &problem));
+    EXPECT_EQ(problem.rfind("grid ends after ", 0), 0u) << problem;
+    ASSERT_TRUE(test_env::write_text("blank.trk", "3 2\n...\n...\n"));
+    EXPECT_FALSE(read_track_grid("blank.trk", t, &problem));
+    EXPECT_EQ(problem, "no start marker and no goal line");
+    // A good file: the markers, and no maps, which only a race needs.
+    problem.clear();
+    ASSERT_TRUE(read_track_grid(fixture_track("strip_8x4.trk"), t, &problem));
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(t.progress.empty());
+    Track loaded;
+    ASSERT_TRUE(load_track(fixture_track("strip_8x4.trk"), loaded));
+    EXPECT_EQ(t.cells, loaded.cells);
+    EXPECT_EQ(t.start_col, loaded.start_col);
+    EXPECT_DOUBLE_EQ(t.start_angle, loaded.start_angle);
+}
+
 TEST(LoadTrackFailure, RefusesAHugeGridWithOneLineNamingTheFile) {
     for (const char* name : {"huge_grid.trk", "huge_number.trk", "too_many_cells.trk"}) {
         SCOPED_TRACE(name);

@@ -1,8 +1,9 @@
-#include "sim/keyboard_controls.h"
+#include "input/keyboard_controls.h"
 
 #include <utility>
 
-void map_keyboard(Car& car, const uint8_t* held, const uint8_t* pressed, const KeySlots& keys) {
+Controls map_keyboard(const PlayerOptions& options, bool reversing, const uint8_t* held, const uint8_t* pressed,
+                      const KeySlots& keys) {
     auto down = [&](int slot) {
         int32_t code = keys[static_cast<size_t>(slot - 1)];
         if (code <= 0 || code >= kKeyStateSize) return false;
@@ -13,9 +14,11 @@ void map_keyboard(Car& car, const uint8_t* held, const uint8_t* pressed, const K
     bool l = down(3) || down(7);
     bool r = down(4) || down(8);
     // while reversing the keys swap, so left always swings the nose anticlockwise
-    if (car.swap_steer_reversing && car.state.drive < 0) std::swap(l, r);
-    car.controls.accelerate = static_cast<uint8_t>(accelerate != (car.invert_accelerate != 0));
-    car.controls.handbrake = handbrake;
-    car.controls.left = l;
-    car.controls.right = r;
+    if (options.swap_steer_reversing && reversing) std::swap(l, r);
+    Controls c;
+    c.accelerate = static_cast<uint8_t>(accelerate != (options.invert_accelerate != 0));
+    c.handbrake = handbrake;
+    c.left = l;
+    c.right = r;
+    return c;
 }

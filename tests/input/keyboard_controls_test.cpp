@@ -1,4 +1,4 @@
-#include "sim/keyboard_controls.h"
+#include "input/keyboard_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,14 @@ struct Keys {
     std::vector<uint8_t> pressed = std::vector<uint8_t>(kKeyStateSize, 0);
 };
 
-Controls map(Car& car, const Keys& k, const KeySlots& slots) {
-    map_keyboard(car, k.held.data(), k.pressed.data(), slots);
-    return car.controls;
+// A player's options and whether the car reverses.
+struct Player {
+    PlayerOptions options;
+    double drive = 0;
+};
+
+Controls map(const Player& p, const Keys& k, const KeySlots& slots) {
+    return map_keyboard(p.options, p.drive < 0, k.held.data(), k.pressed.data(), slots);
 }
 
 TEST(MapKeyboard, EveryKeyOfBothPlayers) {
@@ -32,12 +37,12 @@ TEST(MapKeyboard, EveryKeyOfBothPlayers) {
         for (bool use_pressed : {false, true}) {
             Keys k;
             (use_pressed ? k.pressed : k.held)[c.scancode] = 1;
-            Car car;
+            Player car;
             Controls out = map(car, k, *c.slots);
             uint8_t got[4] = {out.accelerate, out.handbrake, out.left, out.right};
             for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], i == c.control ? 1 : 0) << i;
             // the other player's list does not react
-            Car other;
+            Player other;
             Controls none = map(other, k, c.slots == &kRedKeys ? kBlueKeys : kRedKeys);
             EXPECT_EQ(none.accelerate + none.handbrake + none.left + none.right, 0);
         }
@@ -47,13 +52,13 @@ TEST(MapKeyboard, EveryKeyOfBothPlayers) {
 TEST(MapKeyboard, TwoKeysForOneControlAndAccelerateWithHandbrake) {
     Keys k;
     k.held[88] = k.held[40] = 1;  // keypad Enter and Return
-    Car blue;
+    Player blue;
     EXPECT_EQ(map(blue, k, kBlueKeys).accelerate, 1);
     k.held[89] = k.held[54] = 1;  // both left keys
     EXPECT_EQ(map(blue, k, kBlueKeys).left, 1);
     Keys fc;
     fc.held[9] = fc.held[6] = 1;
-    Car red;
+    Player red;
     Controls c = map(red, fc, kRedKeys);
     EXPECT_EQ(c.accelerate, 1);
     EXPECT_EQ(c.handbrake, 1);
@@ -62,17 +67,17 @@ TEST(MapKeyboard, TwoKeysForOneControlAndAccelerateWithHandbrake) {
 TEST(MapKeyboard, SwapWhileReversingFollowsTheDriveSign) {
     Keys k;
     k.held[29] = 1;  // Z: left
-    Car car;
-    car.state.drive = -0.01;
+    Player car;
+    car.drive = -0.01;
     Controls c = map(car, k, kRedKeys);
     EXPECT_EQ(c.left, 0);
     EXPECT_EQ(c.right, 1);
-    car.state.drive = 0;
+    car.drive = 0;
     c = map(car, k, kRedKeys);
     EXPECT_EQ(c.left, 1);
     EXPECT_EQ(c.right, 0);
-    car.swap_steer_reversing = 0;
-    car.state.drive = -0.01;
+    car.options.swap_steer_reversing = 0;
+    car.drive = -0.01;
     c = map(car, k, kRedKeys);
     EXPECT_EQ(c.left, 1);
 }
@@ -80,8 +85,8 @@ TEST(MapKeyboard, SwapWhileReversingFollowsTheDriveSign) {
 TEST(MapKeyboard, InvertAccelerate) {
     Keys none, f;
     f.held[9] = 1;
-    Car car;
-    car.invert_accelerate = 1;
+    Player car;
+    car.options.invert_accelerate = 1;
     EXPECT_EQ(map(car, none, kRedKeys).accelerate, 1);
     EXPECT_EQ(map(car, f, kRedKeys).accelerate, 0);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "input/player_options.h"
 #include "sim/car.h"
 
 // Slots 1-4: accelerate, handbrake, left, right; 5-8 the same again; 9 a third
@@ -21,5 +22,6 @@ constexpr KeySlots kBlueKeys = {88, 99, 89, 90, 52, 56, 54, 55, 40, 229};
 
 // A key counts as down when held or pressed during this frame, so a tap that
 // was released before the frame still acts once. Both arrays have
-// kKeyStateSize entries. Writes car.controls.
-void map_keyboard(Car& car, const uint8_t* held, const uint8_t* pressed, const KeySlots& keys);
+// kKeyStateSize entries. `reversing`: the car's drive is below 0.
+Controls map_keyboard(const PlayerOptions& options, bool reversing, const uint8_t* held, const uint8_t* pressed,
+                      const KeySlots& keys);

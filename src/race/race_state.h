@@ -1,0 +1,37 @@
+// A whole race: what a physics step reads and writes (both racers, the race
+// session, the simulation clock), and what stays fixed while it runs.
+// Saving the state is an assignment, and so is going back to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "race/race_session.h"
+#include "race/racer.h"
+#include "sim/car_body.h"
+#include "track/track.h"
+
+struct RaceState {
+    Racer red, blue;
+    RaceSession session;
+    uint64_t sim_clock_ms = 0;  // +10 per physics step; never reset
+};
+
+// Chosen with the track and the mode; a step only reads it.
+struct RaceConfig {
+    const Track* track = nullptr;  // required
+    int32_t track_slot = 0;        // 1..9; 0 for the built-in oval (nothing is stored)
+    std::string track_path;        // names the ghost files ("tracks/3_forest.trk")
+    bool arcade = false;           // cars collide; no recording, no records, no ghost files
+    int32_t substeps = 10;         // per physics step, at least 1
+    CarBody body;                  // the cars' size in cells on this track
+};
+
+// What one physics step is given besides the state: one Controls per car,
+// the wall clock (banners, finish times) and whether the countdown holds the
+// cars (no recording then).
+struct StepInput {
+    Controls red, blue;
+    uint32_t wall_ticks = 0;
+    bool countdown_running = false;
+};

@@ -12,7 +12,6 @@
 #include "input/keyboard_controls.h"
 #include "race/ghosts.h"
 #include "race/lap_clock.h"
-#include "race/race_effects.h"
 #include "race/race_end.h"
 #include "race/race_frame.h"
 #include "race/substep.h"
@@ -23,6 +22,7 @@
 #include "render/view.h"
 #include "render/world.h"
 #include "sim/angles.h"
+#include "store/race_effects.h"
 
 namespace {
 
@@ -158,7 +158,8 @@ void GameLoop::update() {
     drivers.blue_ai = blue_ai;
     FrameHooks hooks;
     hooks.events = [this](RaceEvents& events) {
-        carry_out_race_events(events, [this](const RaceEvent& e) { play_race_sound(audio, &finish_cues, e); });
+        carry_out_race_events(events, log);
+        for (const RaceEvent& e : events) play_race_sound(audio, &finish_cues, e);
         apply_view_events(red_view, blue_view, events);
         for (const RaceEvent& e : events)
             if (e.kind == RaceEventKind::out_of_time) outcome.out_of_time[e.player == 1 ? 0 : 1] = true;

@@ -11,6 +11,7 @@
 #include "app/frame_pacing.h"
 #include "app/launch_options.h"
 #include "audio/finish_cues.h"
+#include "base/log_sink.h"
 #include "input/gamepad.h"
 #include "input/player_options.h"
 #include "race/ghosts.h"
@@ -156,6 +157,8 @@ struct GameLoop {
     // What the game-over results need beyond the cars; cleared at every race start.
     RaceOutcome outcome;
 
+    // Where the race's event lines go: standard output.
+    LogSink log = stdio_log_sink();
     // The keyboard state the frame reads; null means SDL's. Tests hold keys here.
     const uint8_t* keyboard_override = nullptr;
     // What update hands to draw: the interpolated poses and the frame's times.

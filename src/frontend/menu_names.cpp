@@ -4,7 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/regular_file.h"
-#include "race/data_path.h"
+#include "store/data_path.h"
 
 const char kDefaultRedName[] = "Tovan";
 const char kDefaultBlueName[] = "Rasmo";

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "game_test_support.h"
-#include "race/head_to_head.h"
+#include "store/head_to_head.h"
 
 using game_test::GameOptions;
 using game_test::GameTest;

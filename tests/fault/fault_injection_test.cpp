@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/atomic_file.h"
-#include "race/lap_records.h"
 #include "save_generations.h"
+#include "store/lap_records.h"
 #include "test_env.h"
 
 extern char** environ;

@@ -9,7 +9,7 @@
 
 #include "../app/game_test_support.h"
 #include "frontend/menu_names.h"
-#include "race/data_path.h"
+#include "store/data_path.h"
 
 namespace {
 

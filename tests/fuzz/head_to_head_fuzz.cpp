@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "race/head_to_head.h"
+#include "store/head_to_head.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "race/lap_records.h"
+#include "store/lap_records.h"
 
 namespace {
 

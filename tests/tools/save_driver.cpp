@@ -23,11 +23,11 @@
 #include <string>
 
 #include "app/sdl_platform.h"
-#include "race/lap_record_save.h"
-#include "race/lap_records.h"
-#include "race/trace_files.h"
 #include "report/highscore_pdf.h"
 #include "save_generations.h"
+#include "store/lap_record_save.h"
+#include "store/lap_records.h"
+#include "store/trace_files.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "race/lap_records.h"
 #include "sim/car.h"
+#include "store/lap_records.h"
 
 namespace save_gen {
 

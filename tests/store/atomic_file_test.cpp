@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "race/data_path.h"
-#include "race_test_util.h"
+#include "store/data_path.h"
+#include "store_test_util.h"
 #include "test_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public race_test::DataDirTest {
+class AtomicFileTest : public store_test::DataDirTest {
   protected:
     void TearDown() override {
         if (live_ > 0) {

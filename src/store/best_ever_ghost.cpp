@@ -1,8 +1,8 @@
-#include "race/best_ever_ghost.h"
+#include "store/best_ever_ghost.h"
 
-#include "race/data_path.h"
-#include "race/lap_records.h"
-#include "race/trace_files.h"
+#include "store/data_path.h"
+#include "store/lap_records.h"
+#include "store/trace_files.h"
 
 SavedGhost load_best_ever_ghost(const std::string& name, int32_t slot) {
     SavedGhost ghost;

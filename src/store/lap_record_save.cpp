@@ -1,13 +1,13 @@
-#include "race/lap_record_save.h"
+#include "store/lap_record_save.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "race/data_path.h"
-#include "race/lap_records.h"
-#include "race/trace_files.h"
+#include "store/data_path.h"
+#include "store/lap_records.h"
+#include "store/trace_files.h"
 
 namespace {
 

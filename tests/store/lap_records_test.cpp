@@ -1,4 +1,4 @@
-#include "race/lap_records.h"
+#include "store/lap_records.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,15 +9,15 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
-#include "race/data_path.h"
-#include "race/lap_record_save.h"
-#include "race/trace_files.h"
-#include "race_test_util.h"
+#include "store/data_path.h"
+#include "store/lap_record_save.h"
+#include "store/trace_files.h"
+#include "store_test_util.h"
 #include "test_env.h"
 
 namespace {
 
-class LapRecordsTest : public race_test::DataDirTest {};
+class LapRecordsTest : public store_test::DataDirTest {};
 
 std::string store_text() {
     return test_env::read_text(lap_records_path());
@@ -91,7 +91,7 @@ TEST_F(LapRecordsTest, NamesThatReadBackShortenedKeepTheirRecord) {
         {"Sam Hill", "Sam Hill"},
     };
     for (const Case& c : cases) {
-        race_test::clear_data_dir();
+        store_test::clear_data_dir();
         ASSERT_EQ(record_lap(c.name, 2, "own.trace", 30.0), 2) << c.stored_as;
         std::string before = store_text();
         EXPECT_EQ(before, "[" + c.stored_as + "]\n2: 30.000 own.trace\n") << c.stored_as;
@@ -103,7 +103,7 @@ TEST_F(LapRecordsTest, NamesThatReadBackShortenedKeepTheirRecord) {
     }
     // Nothing is left of "]x": its header would not read back, and its lines
     // would land in the section before it.
-    race_test::clear_data_dir();
+    store_test::clear_data_dir();
     ASSERT_EQ(record_lap("Al", 2, "al.trace", 40.0), 2);
     std::string before = store_text();
     EXPECT_EQ(record_lap("]x", 2, "x.trace", 5.0), 0);
@@ -150,7 +150,7 @@ TEST_F(LapRecordsTest, NoSlotOrNoNameIsNeverStored) {
 
 TEST_F(LapRecordsTest, WholeMillisecondsSurviveTheThreeDecimals) {
     for (uint32_t ms : {1u, 999u, 1000u, 12345u, 59999u, 4294967u}) {
-        race_test::clear_data_dir();
+        store_test::clear_data_dir();
         double s = ms / 1000.0;
         ASSERT_EQ(record_lap("P", 1, "", s), 2);
         LapRecords records;
@@ -178,7 +178,7 @@ TEST_F(LapRecordsTest, HandEditedTimesAreWrittenBackWithThreeDecimals) {
         {"-1e300", nullptr},         {"1.7976931348623157e308", nullptr},
     };
     for (const auto& c : cases) {
-        race_test::clear_data_dir();
+        store_test::clear_data_dir();
         ASSERT_TRUE(test_env::write_text(lap_records_path(), std::string("[Hand]\n1: ") + c.text + " h.trace\n"));
         LapRecords before;
         ASSERT_TRUE(load(before));
@@ -268,7 +268,7 @@ TEST_F(LapRecordsTest, OnlyBareTraceNamesLeaveTheStore) {
     } cases[] = {{"Rasmo.oval.trace", true}, {"..", false},          {".", false}, {"../../etc/passwd", false},
                  {"/etc/passwd", false},     {"sub/x.trace", false}, {"...", true}};
     for (const Case& c : cases) {
-        race_test::clear_data_dir();
+        store_test::clear_data_dir();
         ASSERT_TRUE(test_env::write_text(lap_records_path(), std::string("[P]\n1: 3.000 ") + c.stored + "\n"));
         EXPECT_EQ(best_trace_name("P", 1), c.used ? c.stored : "") << c.stored;
         EXPECT_EQ(stored_trace_path(c.stored).empty(), !c.used) << c.stored;

@@ -1,4 +1,4 @@
-#include "race/trace_files.h"
+#include "store/trace_files.h"
 
 #include <sys/stat.h>
 
@@ -22,10 +22,6 @@ uint32_t get_u32(const unsigned char* in) {
 }
 
 }  // namespace
-
-std::string ghost_file_name(const std::string& player_name, const std::string& track_path) {
-    return sanitize_file_part(player_name) + "." + sanitize_file_part(track_stem(track_path)) + ".trace";
-}
 
 bool write_trace(const std::string& path, const std::vector<CarState>& samples, int32_t substeps) {
     if (samples.size() > kTraceMaxSamples) return false;  // could never be read back

@@ -1,5 +1,4 @@
-// Helpers shared by the race tests: a clean per-user data folder per test and
-// capture of the event lines the race rules print.
+// Helpers shared by the store tests: a clean per-user data folder per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "race/data_path.h"
+#include "store/data_path.h"
 
-namespace race_test {
+namespace store_test {
 
 // The per-user folder is fetched once per process, so tests that run in one
 // process share it: start every test from an empty one.
@@ -28,4 +27,4 @@ class DataDirTest : public ::testing::Test {
     }
 };
 
-}  // namespace race_test
+}  // namespace store_test

@@ -1,5 +1,5 @@
-// Ghost laps on disk: the ".trace" file format and the rule that names a
-// player's file for a track.
+// Ghost laps on disk: the ".trace" file format (the rule that names a
+// player's file for a track is the race's, race/ghosts.h).
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "base/file_names.h"
+#include "race/ghosts.h"
 #include "sim/car.h"
 
 // Largest substep count and sample count a trace file may announce.
 constexpr uint32_t kTraceMaxSubsteps = 1000;
 constexpr uint32_t kTraceMaxSamples = 10000000;
-
-// sanitized(name) + "." + sanitized(stem) + ".trace".
-std::string ghost_file_name(const std::string& player_name, const std::string& track_path);
 
 // The eight bytes that open a trace file.
 struct TraceHeader {

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <random>
 
-#include "race/best_ever_ghost.h"
-#include "race/data_path.h"
 #include "race/ghosts.h"
-#include "race/lap_records.h"
-#include "race/trace_files.h"
-#include "race_test_util.h"
+#include "store/best_ever_ghost.h"
+#include "store/data_path.h"
+#include "store/lap_records.h"
+#include "store/trace_files.h"
+#include "store_test_util.h"
 #include "test_env.h"
 
 namespace {
 
-class DamagedFilesTest : public race_test::DataDirTest {};
+class DamagedFilesTest : public store_test::DataDirTest {};
 
 std::string random_bytes(std::mt19937& rng, size_t n, const std::string& alphabet) {
     std::string s(n, '\0');

@@ -1,6 +1,6 @@
 // The head-to-head store: what it reads from damaged or hand-edited files,
 // what it writes, and that a counted race never loses another pair's score.
-#include "race/head_to_head.h"
+#include "store/head_to_head.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "race/data_path.h"
-#include "race_test_util.h"
+#include "store/data_path.h"
+#include "store_test_util.h"
 #include "test_env.h"
 
 namespace {
 
-class HeadToHeadTest : public race_test::DataDirTest {};
+class HeadToHeadTest : public store_test::DataDirTest {};
 
 const char kHeader[] = "# Dustlap head-to-head: name, wins, wins, name (tab-separated)\n";
 

@@ -1,4 +1,4 @@
-#include "race/head_to_head.h"
+#include "store/head_to_head.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,8 @@
 
 #include "base/atomic_file.h"
 #include "base/regular_file.h"
-#include "race/data_path.h"
+#include "race/race_results.h"
+#include "store/data_path.h"
 
 namespace {
 
@@ -143,4 +144,16 @@ bool record_head_to_head(const std::string& path, const std::string& red, const 
     }
     score = wins_between(store, red, blue);
     return true;
+}
+
+std::string count_head_to_head(const std::string& path, const RaceSession& session, const std::string& red,
+                               const std::string& blue, bool arcade, const LogSink& log) {
+    // practice has no winner; the arcade modes keep nothing
+    if (arcade || session.laps <= 0 || session.winner == 0) return {};
+    if (!counts_for_head_to_head(red, blue)) return {};
+    PairWins score;
+    if (!record_head_to_head(path, red, blue, session.winner == 1, score)) return {};
+    std::string line = head_to_head_line(red, score.first, score.second, blue);
+    log.say("head-to-head: " + line + "\n");
+    return line;
 }

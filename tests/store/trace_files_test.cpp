@@ -1,4 +1,4 @@
-#include "race/trace_files.h"
+#include "store/trace_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,34 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "race/data_path.h"
-#include "race_test_util.h"
+#include "store/data_path.h"
+#include "store_test_util.h"
 #include "test_env.h"
 
 namespace {
 
-class TraceFilesTest : public race_test::DataDirTest {};
-
-TEST(GhostFileName, FollowsTheNamingRule) {
-    struct Case {
-        const char* name;
-        const char* track;
-        const char* file;
-    } cases[] = {
-        {"Vuz Ozo", "tracks/3_forest.trk", "Vuz_Ozo.forest.trace"},
-        {"Rasmo", "tracks/12_x.trk", "Rasmo.x.trace"},
-        {"Rasmo", "tracks/12.trk", "Rasmo.12.trace"},
-        {"Rasmo", "tracks/a_1.trk", "Rasmo.a_1.trace"},
-        {"Rasmo", "tracks/7_.trk", "Rasmo._.trace"},
-        {"Rasmo", "some.dir/5_big.loop.trk", "Rasmo.big_loop.trace"},
-        {"Rasmo", "4_hills", "Rasmo.hills.trace"},
-        {"", "tracks/1_oval.trk", "_.oval.trace"},
-        {"a-b/c", "tracks/1_oval.trk", "a-b_c.oval.trace"},
-        {"\xc3\x84rger", "tracks/1_oval.trk", "__rger.oval.trace"},  // one '_' per byte
-        {"..", "tracks/1_oval.trk", "__.oval.trace"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ghost_file_name(c.name, c.track), c.file) << c.name << " " << c.track;
-}
+class TraceFilesTest : public store_test::DataDirTest {};
 
 std::vector<CarState> sample_lap(size_t n) {
     std::vector<CarState> lap(n);

@@ -1,4 +1,4 @@
-#include "race/lap_records.h"
+#include "store/lap_records.h"
 
 #include <cerrno>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "base/atomic_file.h"
 #include "base/regular_file.h"
-#include "race/data_path.h"
+#include "store/data_path.h"
 
 namespace {
 

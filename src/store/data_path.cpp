@@ -1,4 +1,4 @@
-#include "race/data_path.h"
+#include "store/data_path.h"
 
 namespace {
 DataDirSource g_source = nullptr;

@@ -16,6 +16,9 @@
 #include <string>
 #include <utility>
 
+#include "base/log_sink.h"
+#include "race/race_session.h"
+
 struct PairWins {
     uint32_t first = 0, second = 0;  // wins of the pair's first and second name
     bool operator==(const PairWins& o) const { return first == o.first && second == o.second; }
@@ -54,3 +57,10 @@ void add_win(HeadToHead& store, const std::string& winner, const std::string& lo
 // not count or the file could not be read or written (then nothing changed).
 bool record_head_to_head(const std::string& path, const std::string& red, const std::string& blue, bool red_won,
                          PairWins& score);
+
+// A race that ended with a winner between two named players, outside the
+// arcade modes: counted in the store at `path`. Returns the score line
+// ("Kiro 4 \u2013 2 Vesna", red first; also said on `log` as "head-to-head:
+// ..."), or empty when the race does not count or the store failed.
+std::string count_head_to_head(const std::string& path, const RaceSession& session, const std::string& red,
+                               const std::string& blue, bool arcade, const LogSink& log);

@@ -11,18 +11,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "audio/audio_engine.h"
-#include "audio/finish_cues.h"
-#include "audio/race_sounds.h"
-#include "base/clock.h"
-#include "race/data_path.h"
-#include "race/lap_records.h"
-#include "race/race_effects.h"
 #include "race/race_end.h"
 #include "race/race_frame.h"
 #include "race/substep.h"
-#include "race_test_util.h"
 #include "sim/ai_driver.h"
+#include "store/data_path.h"
+#include "store/lap_records.h"
+#include "store/race_effects.h"
+#include "store_test_util.h"
 #include "test_env.h"
 #include "track/track_loader.h"
 
@@ -30,11 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t g_ticks = 1;
 constexpr int32_t kReplayWorldScale = 8;  // the start grid's spacing depends on it
-uint32_t fake_ticks() {
-    return g_ticks;
-}
 
 struct StepControls {
     Controls red, blue;
@@ -104,8 +96,6 @@ struct Replay {
 // of wall clock per step). With `record`, the computer driver decides and its
 // controls are appended to `steps`.
 std::string play(const Replay& replay, std::vector<StepControls>& steps, bool record) {
-    AudioEngine audio;
-    FinishCues cues;
     RaceState state;
     RaceSession& race = state.session;
     race.laps = replay.race_laps;
@@ -116,7 +106,7 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
     blue.player = 2;
     red.name = "Red Rider";
     blue.name = "Blue";
-    g_ticks = 1000;
+    uint32_t ticks = 1000;  // the wall clock: 10 ms a frame
     RaceConfig config;
     config.substeps = substeps_per_step();
     config.track_slot = replay.slot;
@@ -127,14 +117,23 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
     reset_racer(blue, replay.track, +1, config.body);
     for (Racer* r : {&red, &blue}) r->progress.lap_start_ms = r->progress.race_start_ms = 0;
 
+    // What the game prints, and the sounds it asks for: a beep per lap
+    // beep, and the finish cues from the winner's finish on.
+    std::string out;
+    LogSink log;
+    log.out = [&](const std::string& line) { out += line; };
+    int beeps = 0, cues = 0;
     FrameHooks hooks;
     hooks.events = [&](RaceEvents& events) {
-        carry_out_race_events(events, [&](const RaceEvent& e) { play_race_sound(audio, &cues, e); });
+        carry_out_race_events(events, log);
+        for (const RaceEvent& e : events) {
+            if (e.kind == RaceEventKind::beep) ++beeps;
+            if (e.kind == RaceEventKind::finish && e.winner) cues = 1;
+        }
     };
     RaceEvents events;
     uint32_t accumulator = 0;
 
-    testing::internal::CaptureStdout();
     uint64_t over_at = 0;
     for (size_t i = 0; record ? i < 40000 : i < steps.size(); ++i) {
         if (record) {
@@ -148,20 +147,19 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
             b = steps[i].blue;
         };
         FrameInput input;
-        input.wall_ticks = g_ticks;
+        input.wall_ticks = ticks;
         accumulator += kStepMs;  // one step per frame
         advance_race_frame(state, config, input, accumulator, drivers, hooks, events);
-        g_ticks += 10;
+        ticks += 10;
         // The recorded races end by these two rules alone, taken after the
         // frame's step; a finished car is never faded out of its controls.
         events.clear();
-        if (apply_out_of_time(state, g_ticks, events) > 0) hooks.events(events);
-        if (race_over_due(state, g_ticks)) {
-            end_race(race, g_ticks);
-            std::printf("race over at step %zu\n", i);
+        if (apply_out_of_time(state, ticks, events) > 0) hooks.events(events);
+        if (race_over_due(state, ticks)) {
+            end_race(race, ticks);
+            out += "race over at step " + std::to_string(i) + "\n";
         }
     }
-    std::string out = testing::internal::GetCapturedStdout();
 
     char line[256];
     for (const Racer* r : {&red, &blue}) {
@@ -172,7 +170,7 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
         out += line;
     }
     std::snprintf(line, sizeof line, "winner %d over %d steps %zu beeps %d cues %d\n", race.winner, race.race_over,
-                  steps.size(), audio.beep_count.load(), cues.active);
+                  steps.size(), beeps, cues);
     out += line;
     out += "--- best_lap_times.txt\n" + test_env::read_text(lap_records_path());
     std::vector<std::string> files;
@@ -184,14 +182,7 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
     return out;
 }
 
-class ReplayTest : public race_test::DataDirTest {
-  protected:
-    void SetUp() override {
-        race_test::DataDirTest::SetUp();
-        set_tick_source(fake_ticks);
-    }
-    void TearDown() override { set_tick_source(nullptr); }
-};
+class ReplayTest : public store_test::DataDirTest {};
 
 // Plays fixtures/race/replay_<name>.controls and compares with .expected.
 void check_replay(const std::string& name, const Replay& replay) {

@@ -1,5 +1,6 @@
 #include "store/lap_record_save.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,13 +24,17 @@ struct GhostBackup {
     explicit GhostBackup(const std::string& ghost_path)
         : path(ghost_path), backup(ghost_path + ".old.tmp-" + std::to_string(static_cast<long>(::getpid()))) {}
 
-    // False when there is an old file but it cannot be kept.
+    // False when there is something under the ghost's name that cannot be
+    // kept: anything but a plain file is not ours to move, so no ghost is
+    // written over it.
     bool keep() {
         ::unlink(backup.c_str());
-        if (::link(path.c_str(), backup.c_str()) == 0) return held = true;
-        if (errno == ENOENT) return true;  // no old ghost under this name
-        if (std::rename(path.c_str(), backup.c_str()) == 0) return held = true;
-        return errno == ENOENT;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;  // no old ghost under this name
+        if (!S_ISREG(st.st_mode)) return false;
+        if (::link(path.c_str(), backup.c_str()) == 0 || std::rename(path.c_str(), backup.c_str()) == 0)
+            return held = true;
+        return false;
     }
     // The old file back in place of the new one, or no file when there was none.
     void restore() {

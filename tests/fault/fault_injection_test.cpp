@@ -313,8 +313,8 @@ TEST(FaultInjectionRecord, TheGhostIsWrittenBeforeTheStoreAndNeitherAlone) {
         EXPECT_EQ(test_env::read_text(data + save_gen::kGhostFile), ghost_bytes(2));
         std::map<std::string, int> calls = call_counts(log);
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls["rename"], 2) << old_ghost;  // the ghost's, then the store's
-        EXPECT_EQ(calls["link"], 1) << old_ghost;    // the old ghost kept aside (when there is one)
+        EXPECT_EQ(calls["rename"], 2) << old_ghost;              // the ghost's, then the store's
+        EXPECT_EQ(calls["link"], renamed ? 0 : 1) << old_ghost;  // the old ghost kept aside
 
         for (const char* o : {"open", "write", "fsync", "close", "rename", "link"}) {
             std::vector<std::string> kinds = {"enospc", "eio", "eintr", "kill", "kill-after"};

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "track/track_loader.h"
 
 namespace {
@@ -181,10 +182,7 @@ void race_in_children(const std::vector<std::string>& tracks, const RaceSetup& s
 int main(int argc, char** argv) {
     RaceSetup setup;
     // The race's event lines, as the game prints them, as they happen.
-    setup.log = [](const std::string& line) {
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
-    };
+    setup.log = stdio_log_sink();
     std::vector<std::string> tracks;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < argc; ++i) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/clock.h"
-#include "race/data_path.h"
+#include "store/data_path.h"
 
 namespace {
 

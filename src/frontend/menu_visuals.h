@@ -14,7 +14,7 @@
 #include "frontend/help_screen.h"
 #include "frontend/menu_layout.h"
 #include "frontend/menu_state.h"
-#include "race/lap_records.h"
+#include "store/lap_records.h"
 #include "track/track.h"
 
 // A texture with its logical size and its pixel size.

@@ -3,6 +3,12 @@
 #include <cmath>
 #include <utility>
 
+#include "base/file_names.h"
+
+std::string ghost_file_name(const std::string& player_name, const std::string& track_path) {
+    return sanitize_file_part(player_name) + "." + sanitize_file_part(track_stem(track_path)) + ".trace";
+}
+
 void record_samples(CarProgress& progress, const CarState& state, int32_t copies) {
     for (int32_t i = 0; i < copies; ++i) progress.recording.push_back(state);
 }

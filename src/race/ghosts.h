@@ -4,10 +4,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "race/racer.h"
 #include "sim/car.h"
+
+// The ghost file of a player's record on a track: sanitized(name) + "." +
+// sanitized(stem) + ".trace" (base/file_names.h).
+std::string ghost_file_name(const std::string& player_name, const std::string& track_path);
 
 // Appends the car's state `copies` times (one per substep it stands for).
 void record_samples(CarProgress& progress, const CarState& state, int32_t copies);

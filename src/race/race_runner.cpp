@@ -103,9 +103,9 @@ void RaceRun::carry_out(RaceEvents& events) {
             result.out_of_time = true;
             if (result.place == 0) result.place = ++finishers_;
         }
-        if (setup_.log) {
+        if (setup_.log.out) {
             const std::string line = race_event_line(e);
-            if (!line.empty()) setup_.log(line);
+            if (!line.empty()) setup_.log.say(line);
         }
     }
 }

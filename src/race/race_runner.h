@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "race/race_events.h"
 #include "race/race_state.h"
 #include "sim/car.h"
@@ -35,9 +36,9 @@ struct RaceSetup {
     double stuck_radius = 4;
     // Called after every physics step (for traces and tools); may be empty.
     std::function<void(uint64_t step, const Car& red, const Car& blue)> on_step;
-    // The lines the race's events print in the game ("P1 lap 1: ..."), one
-    // at a time; may be empty (then nothing is said).
-    std::function<void(const std::string& line)> log;
+    // Where the lines the race's events print in the game go ("P1 lap 1:
+    // ..."), as they happen; by default nowhere.
+    LogSink log;
     // The computer driver gets going again when stuck (sim/ai_recovery.h);
     // off, it is drive_ai alone.
     bool recovery = true;

@@ -5,7 +5,6 @@
 
 #include "race/ghosts.h"
 #include "race/goal_line.h"
-#include "race/trace_files.h"
 #include "sim/car_physics.h"
 #include "sim/collisions.h"
 #include "track/surface.h"

@@ -59,11 +59,16 @@ struct ViewTiles {
 struct Camera {
     double centre_x = 0, centre_y = 0;  // cells
     double vel_x = 0, vel_y = 0;        // cells per second (smooth panning only)
-    bool initialized = false;           // false until the first follow after a race (re)start
+    // How far ahead of the car the view looks, along the car's travel (cells),
+    // and the car's drawn position at the previous follow it was measured from.
+    double lead_x = 0, lead_y = 0;
+    double last_x = 0, last_y = 0;
+    bool initialized = false;  // false until the first follow after a race (re)start
 
-    // Moves the centre towards the car's drawn position (snap, or a critically
-    // damped spring while smooth panning is on), never showing past the track's
-    // edges. view_w / view_h are the viewport's size in cells, dt in seconds.
+    // Moves the centre towards a point ahead of the car's drawn position along
+    // its travel (snap, or a critically damped spring while smooth panning is
+    // on), never showing past the track's edges. view_w / view_h are the
+    // viewport's size in cells, dt in seconds.
     void follow(const CarPose& pose, const Track& track, double dt, double view_w, double view_h);
 };
 

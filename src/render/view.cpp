@@ -144,19 +144,51 @@ void spring_axis(double& x, double& v, double target, double lo, double hi, doub
     }
 }
 
+// The view looks ahead of the car by where it will be this long from now,
+// so a corner comes into sight well before the car reaches it: at top speed
+// (about 317 cells/s) 158 cells, which with half a split view's width makes
+// some 1.5 s of road ahead whichever way the car goes (1.43 s while the
+// smooth camera's spring trails its target).
+constexpr double kLeadSeconds = 0.5;
+// The lead follows the car's travel with this time constant: it swings round
+// through a corner instead of jumping with every wall contact or frame.
+constexpr double kLeadEaseSeconds = 0.35;
+// The car stays at most this fraction of the view's size off its centre.
+constexpr double kLeadMaxOfView = 0.3;
+// Faster than any car: the pose was moved, not driven (a restart, a wall
+// response of many cells); the lead keeps what it had.
+constexpr double kJumpCellsPerSecond = 1000;
+
+// Eases the lead towards the car's measured velocity times kLeadSeconds.
+void ease_lead(double& lead, double moved, double dt, double view) {
+    const double limit = std::max(0.0, view * kLeadMaxOfView);
+    const double target = std::clamp(moved / dt * kLeadSeconds, -limit, limit);
+    lead += (target - lead) * (1 - std::exp(-dt / kLeadEaseSeconds));
+    lead = std::clamp(lead, -limit, limit);
+}
+
 }  // namespace
 
 void Camera::follow(const CarPose& pose, const Track& track, double dt, double view_w, double view_h) {
-    double lo_x, hi_x, tx, lo_y, hi_y, ty;
-    axis_bounds(view_w, track.width, pose.x, lo_x, hi_x, tx);
-    axis_bounds(view_h, track.height, pose.y, lo_y, hi_y, ty);
-    const bool snap = !initialized || !smooth_panning;
-    if (initialized) {
+    if (!initialized) {
+        lead_x = lead_y = 0;
+    } else {
         if (dt <= 0) return;
-        // A stalled frame moves the view as one 30 Hz frame would: the spring
-        // stays stable (29 rad/s * 1/30 s < 2) and the view does not jump.
-        dt = std::min(dt, 1.0 / 30.0);
+        const double mx = pose.x - last_x, my = pose.y - last_y;
+        if (std::hypot(mx, my) <= kJumpCellsPerSecond * dt) {
+            ease_lead(lead_x, mx, dt, view_w);
+            ease_lead(lead_y, my, dt, view_h);
+        }
     }
+    last_x = pose.x;
+    last_y = pose.y;
+    double lo_x, hi_x, tx, lo_y, hi_y, ty;
+    axis_bounds(view_w, track.width, pose.x + lead_x, lo_x, hi_x, tx);
+    axis_bounds(view_h, track.height, pose.y + lead_y, lo_y, hi_y, ty);
+    const bool snap = !initialized || !smooth_panning;
+    // A stalled frame moves the view as one 30 Hz frame would: the spring
+    // stays stable (29 rad/s * 1/30 s < 2) and the view does not jump.
+    if (initialized) dt = std::min(dt, 1.0 / 30.0);
     initialized = true;
     if (snap) {
         centre_x = tx;

@@ -10,9 +10,9 @@
 
 #include "base/atomic_file.h"
 #include "base/file_names.h"
-#include "race/lap_records.h"
 #include "report/pdf_writer.h"
 #include "report/report_picture.h"
+#include "store/lap_records.h"
 #include "track/track_slots.h"
 
 namespace fs = std::filesystem;

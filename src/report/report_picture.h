@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "race/trace_files.h"
+#include "store/trace_files.h"
 
 // Four bytes per pixel in the order R, G, B, A, rows without padding.
 struct RgbaImage {

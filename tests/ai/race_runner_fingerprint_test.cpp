@@ -37,14 +37,8 @@ struct Fingerprint {
     }
 };
 
-std::string describe(const std::string& name, const Track& track, const RaceSetup& base) {
-    RaceSetup setup = base;
-    Fingerprint fp;
-    setup.on_step = [&fp](uint64_t, const Car& red, const Car& blue) {
-        fp.add(red);
-        fp.add(blue);
-    };
-    const RaceResult r = run_race(track, setup);
+std::string describe_result(const std::string& name, const RaceSetup& setup, const RaceResult& r,
+                            const Fingerprint& fp) {
     char line[256];
     std::snprintf(line, sizeof line, "%s frame %u%s: %llu steps, winner P%d, states %016llx\n", name.c_str(),
                   setup.frame_ms, setup.flying_start ? " flying" : "", static_cast<unsigned long long>(r.steps),
@@ -62,21 +56,48 @@ std::string describe(const std::string& name, const Track& track, const RaceSetu
     return out;
 }
 
-TEST(RaceRunnerFingerprint, EveryShippedTrackRacesTheSameToTheBit) {
+// The setup with every step's cars folded into `fp`.
+RaceSetup fingerprinted(const RaceSetup& base, Fingerprint& fp) {
+    RaceSetup setup = base;
+    setup.on_step = [&fp](uint64_t, const Car& red, const Car& blue) {
+        fp.add(red);
+        fp.add(blue);
+    };
+    return setup;
+}
+
+std::string describe(const std::string& name, const Track& track, const RaceSetup& base) {
+    Fingerprint fp;
+    const RaceSetup setup = fingerprinted(base, fp);
+    return describe_result(name, setup, run_race(track, setup), fp);
+}
+
+// The game's usual frame, and a long frame (several steps per decision)
+// from the flying start, which also brings in the recovery layer's paths.
+RaceSetup usual_frames() {
+    return RaceSetup{};
+}
+RaceSetup long_frames() {
+    RaceSetup setup;
+    setup.frame_ms = 33;
+    setup.flying_start = true;
+    return setup;
+}
+
+std::vector<std::string> shipped_track_names() {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(test_env::game_dir() + "/tracks", ec))
         if (e.path().extension() == ".trk") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RaceRunnerFingerprint, EveryShippedTrackRacesTheSameToTheBit) {
+    std::vector<std::string> names = shipped_track_names();
     ASSERT_FALSE(names.empty());
     names.push_back("oval");
-
-    // The game's usual frame, and a long frame (several steps per decision)
-    // from the flying start, which also brings in the recovery layer's paths.
-    RaceSetup usual;
-    RaceSetup long_frames;
-    long_frames.frame_ms = 33;
-    long_frames.flying_start = true;
+    const RaceSetup usual = usual_frames(), longer = long_frames();
 
     std::string out;
     for (const std::string& name : names) {
@@ -87,7 +108,7 @@ TEST(RaceRunnerFingerprint, EveryShippedTrackRacesTheSameToTheBit) {
             out += name + ": cannot load\n";
             continue;
         }
-        for (const RaceSetup* setup : {&usual, &long_frames}) out += describe(name, track, *setup);
+        for (const RaceSetup* setup : {&usual, &longer}) out += describe(name, track, *setup);
     }
 
     const std::string path = test_env::fixture("race/runner_fingerprints.expected");
@@ -96,6 +117,45 @@ TEST(RaceRunnerFingerprint, EveryShippedTrackRacesTheSameToTheBit) {
         GTEST_SKIP() << "regenerated " << path;
     }
     EXPECT_EQ(out, test_env::read_text(path));
+}
+
+// Each race keeps its own clock and state, so races played side by side in
+// one process, a frame of one and then a frame of another, come out as each
+// does alone: the same lines as in the fixture. On the oval from the flying
+// start the winner finishes two seconds ahead, so its fade (by the wall
+// clock) shapes the rest of the race: a clock shared between the races would
+// show there.
+TEST(RaceRunnerFingerprint, RacesInterleavedInOneProcessRaceAsAlone) {
+    const std::vector<std::string> names = shipped_track_names();
+    ASSERT_FALSE(names.empty());
+    Track first, oval = make_default_track();
+    ASSERT_TRUE(load_track(test_env::game_dir() + "/tracks/" + names[0], first));
+    struct Side {
+        std::string name;
+        const Track* track;
+        RaceSetup base;
+        Fingerprint fp;
+    };
+    Side sides[3] = {{"oval", &oval, long_frames(), {}},
+                     {names[0], &first, usual_frames(), {}},
+                     {"oval", &oval, usual_frames(), {}}};
+    std::vector<RaceSetup> setups;
+    for (Side& side : sides) setups.push_back(fingerprinted(side.base, side.fp));
+    RaceRun a(*sides[0].track, setups[0]), b(*sides[1].track, setups[1]), c(*sides[2].track, setups[2]);
+    RaceRun* runs[3] = {&a, &b, &c};
+    for (bool any = true; any;) {
+        any = false;
+        for (RaceRun* run : runs)
+            if (!run->done()) {
+                run->frame();
+                any = true;
+            }
+    }
+    const std::string expected = test_env::read_text(test_env::fixture("race/runner_fingerprints.expected"));
+    for (int k = 0; k < 3; ++k) {
+        const std::string block = describe_result(sides[k].name, setups[k], runs[k]->result(), sides[k].fp);
+        EXPECT_NE(expected.find(block), std::string::npos) << block;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "race/data_path.h"
+#include "store/data_path.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@ sleep 0.5
 xdotool key space  # past the intro
 # The menu writes its thumbnails while it opens; then the title settles.
 n=0
-until [ -f "$PLAY/.cache/thumbs/5_canyon_narrows.png" ]; do
+until [ -f "$PLAY/.cache/thumbs/5_canyon_bolt.png" ]; do
     [ $n -ge 200 ] && fail "the menu never made its thumbnails"
     sleep 0.1
     n=$((n + 1))

@@ -11,10 +11,10 @@
 #include <filesystem>
 
 #include "fuzz_support.h"
-#include "race/data_path.h"
-#include "race/lap_records.h"
 #include "report/highscore_pdf.h"
 #include "report/report_picture.h"
+#include "store/data_path.h"
+#include "store/lap_records.h"
 
 namespace {
 

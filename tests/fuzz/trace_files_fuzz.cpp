@@ -4,7 +4,7 @@
 
 #include "fuzz_support.h"
 #include "race/ghosts.h"
-#include "race/trace_files.h"
+#include "store/trace_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz::work_dir() + "/fuzz.trace";

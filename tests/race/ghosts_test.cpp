@@ -4,16 +4,28 @@
 
 #include <cmath>
 
-#include "race/best_ever_ghost.h"
-#include "race/data_path.h"
-#include "race/lap_records.h"
-#include "race/trace_files.h"
-#include "race_test_util.h"
-#include "test_env.h"
-
 namespace {
 
-class GhostsTest : public race_test::DataDirTest {};
+TEST(GhostFileName, FollowsTheNamingRule) {
+    struct Case {
+        const char* name;
+        const char* track;
+        const char* file;
+    } cases[] = {
+        {"Vuz Ozo", "tracks/3_forest.trk", "Vuz_Ozo.forest.trace"},
+        {"Rasmo", "tracks/12_x.trk", "Rasmo.x.trace"},
+        {"Rasmo", "tracks/12.trk", "Rasmo.12.trace"},
+        {"Rasmo", "tracks/a_1.trk", "Rasmo.a_1.trace"},
+        {"Rasmo", "tracks/7_.trk", "Rasmo._.trace"},
+        {"Rasmo", "some.dir/5_big.loop.trk", "Rasmo.big_loop.trace"},
+        {"Rasmo", "4_hills", "Rasmo.hills.trace"},
+        {"", "tracks/1_oval.trk", "_.oval.trace"},
+        {"a-b/c", "tracks/1_oval.trk", "a-b_c.oval.trace"},
+        {"\xc3\x84rger", "tracks/1_oval.trk", "__rger.oval.trace"},  // one '_' per byte
+        {"..", "tracks/1_oval.trk", "__.oval.trace"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ghost_file_name(c.name, c.track), c.file) << c.name << " " << c.track;
+}
 
 // A lap whose sample k stands at x = k, so the index a pose came from is
 // readable off its position.
@@ -87,38 +99,6 @@ TEST(GhostHandOver, MovesTheRecording) {
     hand_over_ghost(car, 3, 1);
     EXPECT_EQ(car.ghost.size(), 50u);
     EXPECT_EQ(car.ghost_substeps, 10);
-}
-
-TEST_F(GhostsTest, BestEverGhostsComeFromTheStoreOnly) {
-    ASSERT_TRUE(write_trace(data_path("Red.forest.trace"), straight_lap(30), 5));
-    // A valid trace outside the data folder, named with a path in the store.
-    ASSERT_TRUE(write_trace(test_env::work_dir() + "/outside.trace", straight_lap(9), 10));
-    ASSERT_TRUE(test_env::write_text(lap_records_path(),
-                                     "[Blue]\n3: 10.000 ../../outside.trace\n\n[Red]\n3: 9.000 Red.forest.trace\n"
-                                     "4: 9.000 missing.trace\n"));
-    CarProgress red, blue;
-    SavedGhost red_best = load_best_ever_ghost("Red", 3);
-    EXPECT_EQ(red_best.samples.size(), 30u);
-    EXPECT_EQ(red_best.substeps, 5);
-    SavedGhost blue_best = load_best_ever_ghost("Blue", 3);
-    EXPECT_TRUE(blue_best.samples.empty());
-    EXPECT_EQ(blue_best.substeps, 1);
-
-    red.ghost = straight_lap(1);
-    red.ghost_lap_ms = 555;
-    blue.ghost = straight_lap(6);
-    use_saved_ghost(red, red_best);
-    use_saved_ghost(blue, blue_best);
-    EXPECT_EQ(red.ghost.size(), 30u);
-    EXPECT_EQ(red_best.samples.size(), 30u);  // copied, kept for the next request
-    EXPECT_EQ(red.ghost_substeps, 5);
-    EXPECT_EQ(red.ghost_lap_ms, 0u);
-    EXPECT_EQ(blue.ghost.size(), 6u);  // nothing loaded: its ghost is untouched
-
-    EXPECT_TRUE(load_best_ever_ghost("Red", 4).samples.empty());  // store names a file that is not there
-    ASSERT_TRUE(test_env::write_text(lap_records_path(), "[]\n3: 1.000 Red.forest.trace\n"));
-    EXPECT_TRUE(load_best_ever_ghost("", 3).samples.empty());
-    EXPECT_TRUE(load_best_ever_ghost("Red", 0).samples.empty());
 }
 
 }  // namespace

@@ -173,6 +173,52 @@ TEST_F(ViewMath, SpringSettlesAtTheBoundWithoutOvershoot) {
     }
 }
 
+// A car driving straight at top speed (317 cells/s) on a large track at one
+// pixel per cell in a split view of 640 x 720: in whichever direction it goes,
+// the view shows at least 1.4 s of road ahead of it, in both camera modes; a
+// car that stops is back in the middle of its view.
+TEST_F(ViewMath, TheViewLooksAheadAlongTheCarsTravel) {
+    world_scale = 1;
+    Track t = blank_track(6000, 6000);
+    constexpr double kPi = 3.14159265358979323846;
+    for (bool smooth : {false, true})
+        for (double angle : {0.0, kPi / 2, kPi, -kPi / 2, kPi / 4, 2.6}) {
+            SCOPED_TRACE(std::to_string(angle) + (smooth ? " smooth" : " snap"));
+            smooth_panning = smooth;
+            Camera cam;
+            const double dx = std::cos(angle), dy = std::sin(angle), dt = 1.0 / 60;
+            double x = 3000, y = 3000;
+            for (int i = 0; i < 180; ++i) {  // three seconds
+                x += 317 * dt * dx;
+                y += 317 * dt * dy;
+                cam.follow(CarPose{x, y, 0.317, angle}, t, dt, 640, 720);
+            }
+            // how far the ray from the car along its travel runs inside the view
+            const double ex = dx > 0 ? (cam.centre_x + 320 - x) / dx : dx < 0 ? (cam.centre_x - 320 - x) / dx : 1e9;
+            const double ey = dy > 0 ? (cam.centre_y + 360 - y) / dy : dy < 0 ? (cam.centre_y - 360 - y) / dy : 1e9;
+            EXPECT_GE(std::min(ex, ey) / 317, 1.4);
+            // the car itself stays well inside its view
+            EXPECT_LE(std::fabs(cam.centre_x - x), 0.3 * 640 + 1e-9);
+            EXPECT_LE(std::fabs(cam.centre_y - y), 0.3 * 720 + 1e-9);
+            for (int i = 0; i < 300; ++i) cam.follow(CarPose{x, y, 0, angle}, t, dt, 640, 720);
+            EXPECT_NEAR(cam.centre_x, x, 0.5);
+            EXPECT_NEAR(cam.centre_y, y, 0.5);
+        }
+}
+
+// A pose moved faster than any car drives (a restart's placement, a jump in a
+// test) is not taken for travel: the view does not fly ahead of it.
+TEST_F(ViewMath, AJumpOfThePoseLeadsNowhere) {
+    Track t = blank_track(2000, 2000);
+    Camera cam;
+    cam.follow(CarPose{100, 100, 0, 0}, t, 0.016, 640, 720);
+    cam.follow(CarPose{1500, 900, 0, 0}, t, 0.016, 640, 720);
+    EXPECT_DOUBLE_EQ(cam.centre_x, 1500);
+    EXPECT_DOUBLE_EQ(cam.centre_y, 900);
+    EXPECT_EQ(cam.lead_x, 0);
+    EXPECT_EQ(cam.lead_y, 0);
+}
+
 TEST_F(ViewMath, PlaceViewScrollsALargeTrack) {
     Track t = blank_track(100, 60);  // 1800 x 1080 pixels at 18
     PlayerView cam;

@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "png_fixture.h"
-#include "race/trace_files.h"
 #include "report_test_util.h"
+#include "store/trace_files.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "race/data_path.h"
-#include "race/lap_records.h"
 #include "sim/car.h"
+#include "store/data_path.h"
+#include "store/lap_records.h"
 #include "test_env.h"
 
 namespace report_test {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "base/striped_png.h"
@@ -26,8 +28,9 @@ Pixel pixel_at(SDL_Surface* s, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
-// What a player reads as somewhere to drive: grey tarmac (with its painted
-// white lines and chequer) or a red kerb. Scenery is never drawn in these colours.
+// What a player reads as tarmac: grey (with its painted white lines and
+// chequer) or a red kerb. Paint (lines, chequer, start boxes) looks like this
+// on every surface.
 bool looks_paved(Pixel p) {
     const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
     const bool neutral = hi - lo <= hi / 10 + 4;
@@ -35,8 +38,35 @@ bool looks_paved(Pixel p) {
     return p.r > 150 && p.g < 70 && p.b < 70;
 }
 
-TEST(TrackPictures, LooksPavedExactlyWhereTheGridLetsACarDrive) {
+// What a player reads as somewhere to drive on a track of this surface. No
+// wall or scenery is drawn in these colours right beside the road.
+bool looks_like_road(Pixel p, const std::string& surface) {
+    if (looks_paved(p)) return true;
+    const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+    const double gr = p.r > 0 ? double(p.g) / p.r : 0, br = p.r > 0 ? double(p.b) / p.r : 0;
+    if (surface == "gravel") return hi >= 135 && hi <= 215 && hi - lo <= 40 && p.r >= p.b;
+    if (surface == "dirt") return p.r >= 100 && p.r <= 200 && gr >= 0.58 && gr <= 0.8 && p.b < p.g;
+    if (surface == "sand") return p.r >= 185 && gr >= 0.78 && gr <= 0.95 && br >= 0.45 && br <= 0.8;
+    if (surface == "snow") return lo >= 150 && p.b >= p.r + 6 && hi <= 245;
+    return false;
+}
+
+// The surface a shipped track's course file names (tarmac when it names none).
+std::string course_surface(const fs::path& track) {
+    fs::path course = fs::path(DUSTLAP_SOURCE_DIR) / "tracks" / track.filename();
+    course.replace_extension(".course");
+    std::istringstream in(test_env::read_text(course.string()));
+    std::string line, word, name = "tarmac";
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        if (f >> word && word == "surface") f >> name;
+    }
+    return name;
+}
+
+TEST(TrackPictures, LooksLikeRoadExactlyWhereTheGridLetsACarDriveWithAWallBeside) {
     int pictures = 0;
+    std::set<std::string> surfaces;
     for (const auto& e : fs::directory_iterator(test_env::game_dir() + "/tracks")) {
         if (e.path().extension() != ".trk") continue;
         SCOPED_TRACE(e.path().string());
@@ -71,21 +101,28 @@ TEST(TrackPictures, LooksPavedExactlyWhereTheGridLetsACarDrive) {
         const int k = s->w / t.width;
         EXPECT_EQ(s->w, t.width * k);
         EXPECT_EQ(s->h, t.height * k);
-        EXPECT_GE(k, 3);
+        EXPECT_GE(k, 2);
         EXPECT_LE(std::max(s->w, s->h), 16384);
-        EXPECT_LE(int64_t{s->w} * s->h, 40'000'000);
         // the shipped pictures stay within what the game's memory budget
-        // holds at once (a 1250 x 800 track at 3 px per cell is 9 M pixels)
-        EXPECT_LE(int64_t{s->w} * s->h, 9'500'000);
+        // holds at once (a 2000 x 1250 track at 2 px per cell is 10 M pixels)
+        EXPECT_LE(int64_t{s->w} * s->h, 10'000'000);
 
-        // every cell's centre pixel
+        // every cell's centre pixel: road where a car may drive, and a wall,
+        // not road, at the first cells where it may not
+        const std::string surface = course_surface(e.path());
+        surfaces.insert(surface);
         int wrong = 0;
         for (int r = 0; r < t.height; ++r)
             for (int c = 0; c < t.width; ++c) {
+                const bool driveable = is_driveable(t, c, r);
+                bool beside = false;
+                for (int dr = -1; dr <= 1 && !driveable && !beside; ++dr)
+                    for (int dc = -1; dc <= 1 && !beside; ++dc) beside = is_driveable(t, c + dc, r + dr);
+                if (!driveable && !beside) continue;
                 const Pixel p = pixel_at(s, c * k + k / 2, r * k + k / 2);
-                if (looks_paved(p) != is_driveable(t, c, r) && ++wrong <= 5)
-                    ADD_FAILURE() << "cell " << c << "," << r << " '" << char(cell_at(t, c, r)) << "' drawn " << p.r
-                                  << "," << p.g << "," << p.b;
+                if (looks_like_road(p, surface) != driveable && ++wrong <= 5)
+                    ADD_FAILURE() << surface << " cell " << c << "," << r << " '" << char(cell_at(t, c, r))
+                                  << "' drawn " << p.r << "," << p.g << "," << p.b;
             }
         EXPECT_EQ(wrong, 0);
 
@@ -103,6 +140,9 @@ TEST(TrackPictures, LooksPavedExactlyWhereTheGridLetsACarDrive) {
         ++pictures;
     }
     EXPECT_EQ(pictures, 9);
+    // rally ground as well as tarmac
+    EXPECT_GE(surfaces.size(), 4u);
+    EXPECT_TRUE(surfaces.count("tarmac"));
 }
 
 }  // namespace

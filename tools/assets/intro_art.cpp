@@ -1,7 +1,9 @@
-// The title picture: two rally cars drifting through a dusty bend seen from
-// above, with the game's name on the infield. Painted in floating point at
-// 1920x1080 with the sun in the top left: soft shadows, tyre marks, dust
-// clouds lit from one side, anti-aliased shapes and lettering.
+// The title picture: two rally cars drifting through a bend of one of the
+// shipped tracks, seen from above, with the game's name on the infield. The
+// ground is the track's own, painted by the track painter from its course
+// (a close view, turned to suit the picture); over it, in floating point at
+// 1920x1080 with the sun in the top left: tyre marks, soft shadows, dust
+// clouds lit from one side, anti-aliased cars and lettering.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -15,14 +17,28 @@
 
 #include "asset_job.h"
 #include "car_art.h"
+#include "track_painter.h"
+#include "track_shape.h"
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
 constexpr double kPi = 3.14159265358979323846;
 
-// The bend: an arc around a centre below the picture.
-constexpr double kBendX = 1250, kBendY = 1500, kBendR = 1000, kRoadHalf = 185;
+// The scene: a corner of a shipped track, the canyon's first bend, where the
+// rim road turns off the start straight between red rock faces; it must turn
+// right by at least kSceneTurnMin.
+constexpr const char* kSceneCourse = "5_canyon_bolt.course";
+constexpr int kSceneCorner = 0;
+constexpr double kSceneTurnMin = 1.0;
+// Picture pixels per track cell: a car of the game's size is about as long
+// as the sprites drawn here.
+constexpr double kSceneScale = 6.5;
+// The bend as the picture shows it: an arc round a centre below the picture
+// (set from the corner: its radius and road width at kSceneScale), and the
+// picture's angle at which the middle of the corner's arc is seen.
+constexpr double kSceneMidAngle = -1.9, kSceneMidX = 930, kSceneMidY = 470;
+double kBendX = 1250, kBendY = 1500, kBendR = 1000, kRoadHalf = 185;
 // Shadows fall down and to the right.
 constexpr double kSunDx = 18, kSunDy = 24;
 
@@ -69,9 +85,6 @@ double fbm(double x, double y, double size, uint32_t seed, int octaves = 4) {
 double smoothstep(double a, double b, double x) {
     const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
     return t * t * (3 - 2 * t);
-}
-double coverage(double sd) {
-    return std::clamp(0.5 - sd, 0.0, 1.0);
 }
 
 // A float image; colour channels 0..255.
@@ -145,46 +158,44 @@ void bend_point(double theta, double s, double& x, double& y) {
 
 // ---- ground ----
 
-void paint_ground(Canvas& cv) {
-    const Rgb grass_a{104, 122, 58}, grass_b{142, 138, 76}, grass_dark{72, 92, 44};
-    const Rgb verge{178, 150, 104}, dirt{184, 146, 102}, dirt_dark{146, 110, 76}, dirt_light{204, 172, 128};
+// Where the scene's corner lies in the world: its arc's centre and radius in
+// cells, the angle its arc is centred on, and the road's half width there.
+struct SceneCorner {
+    double cx = 0, cy = 0, radius = 0, mid_angle = 0, half_width = 0;
+};
+
+bool find_scene_corner(const Course& course, SceneCorner& out) {
+    const int n = static_cast<int>(course.corners.size());
+    if (kSceneCorner >= n) return false;
+    auto at = [&](int i) { return course.corners[(i % n + n) % n]; };
+    const CoursePoint p = at(kSceneCorner), prev = at(kSceneCorner - 1), next = at(kSceneCorner + 1);
+    double ix = p.x - prev.x, iy = p.y - prev.y, ox = next.x - p.x, oy = next.y - p.y;
+    const double il = std::hypot(ix, iy), ol = std::hypot(ox, oy);
+    if (il <= 0 || ol <= 0) return false;
+    ix /= il, iy /= il, ox /= ol, oy /= ol;
+    const double turn = std::atan2(ix * oy - iy * ox, ix * ox + iy * oy);
+    if (turn < kSceneTurnMin) return false;  // a right-hander the cars drift through
+    const double t = p.radius * std::tan(turn / 2);
+    const double ax = p.x - ix * t, ay = p.y - iy * t;  // where the arc begins
+    out.cx = ax - iy * p.radius;
+    out.cy = ay + ix * p.radius;
+    out.radius = p.radius;
+    out.mid_angle = std::atan2(ay - out.cy, ax - out.cx) + turn / 2;
+    out.half_width = p.width / 2;
+    return true;
+}
+
+// The track's own ground, road and walls round the corner, turned so that
+// the corner's arc lies on the picture's bend.
+void paint_ground(Canvas& cv, const TrackPainter& painter, const SceneCorner& corner) {
+    const double turn = corner.mid_angle - kSceneMidAngle;
+    const double c = std::cos(turn), s = std::sin(turn);
     each_row([&](int y) {
         for (int x = 0; x < kW; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            const double dx = px - kBendX, dy = py - kBendY;
-            const double s = std::sqrt(dx * dx + dy * dy) - kBendR;
-            const double theta = std::atan2(dy, dx);
-            const double along = theta * kBendR;
-
-            // dry grass with patches and blades
-            const double patch = fbm(px, py, 260, 11);
-            Rgb g = mix(grass_a, grass_b, smoothstep(-0.2, 0.5, patch));
-            g = mix(g, grass_dark, 0.35 * smoothstep(0.1, 0.6, fbm(px, py, 70, 12)));
-            g = scale(g, 1 + 0.10 * fine_noise(x, y, 13) + 0.06 * value_noise(px, py * 0.35, 3, 14));
-
-            // road edge, ragged, with a band of loose verge
-            const double edge = kRoadHalf + 14 * fbm(along, 0, 90, 15) + 5 * value_noise(px, py, 9, 16);
-            const double a = std::fabs(s);
-            const double verge_t = 1 - smoothstep(edge + 6, edge + 46 + 20 * fbm(px, py, 40, 17), a);
-            const double road_t = 1 - smoothstep(edge - 2, edge + 2, a);
-
-            Rgb ground = mix(g, mix(verge, g, 0.35), verge_t);
-            // dirt road: ruts worn in the racing lines, loose stuff between
-            Rgb road = dirt;
-            road = mix(road, dirt_light, 0.5 * smoothstep(0.0, 0.6, fbm(px, py, 120, 18)));
-            for (double rut : {-95.0, -45.0, 40.0, 95.0}) {
-                const double w = 16 + 6 * fbm(along, 3, 60, 19);
-                const double d = std::fabs(s - rut - 8 * fbm(along, rut, 200, 20));
-                road = mix(road, dirt_dark, 0.45 * (1 - smoothstep(w * 0.4, w, d)));
-            }
-            road = mix(road, dirt_light, 0.35 * smoothstep(edge - 40, edge - 5, a));
-            // gravel: bright and dark specks
-            const double speck = fine_noise(x, y, 21);
-            if (speck > 0.93) road = mix(road, Rgb{226, 204, 170}, 0.6);
-            if (speck < -0.95) road = mix(road, Rgb{96, 74, 54}, 0.5);
-            road = scale(road, 1 + 0.07 * fine_noise(x, y, 22) + 0.05 * fbm(px, py, 18, 23, 2));
-
-            cv.at(x, y) = mix(ground, road, road_t);
+            const double dx = (x + 0.5 - kBendX) / kSceneScale, dy = (y + 0.5 - kBendY) / kSceneScale;
+            uint8_t rgb[3];
+            paint_track_point(painter, corner.cx + dx * c - dy * s, corner.cy + dx * s + dy * c, kSceneScale, rgb);
+            cv.at(x, y) = Rgb{double(rgb[0]), double(rgb[1]), double(rgb[2])};
         }
     });
 }
@@ -384,90 +395,6 @@ void paint_dust(Canvas& cv, const Dust& dust, double opacity) {
     });
 }
 
-// ---- scenery ----
-
-struct Blob {
-    double x, y, r;
-};
-
-// A tree or bush from above: overlapping round clumps, lit from the top left,
-// with a soft cast shadow.
-void paint_tree(Canvas& cv, double x, double y, double size, uint32_t seed) {
-    std::vector<Blob> clumps;
-    const int n = 5 + static_cast<int>(hash2(seed, 0, 51) % 4);
-    for (int i = 0; i < n; ++i) {
-        const double a = i * 2 * kPi / n + 0.7 * fine_noise(i, 1, seed);
-        const double d = size * (0.35 + 0.2 * fine_noise(i, 2, seed));
-        clumps.push_back({x + std::cos(a) * d, y + std::sin(a) * d, size * (0.55 + 0.12 * fine_noise(i, 3, seed))});
-    }
-    clumps.push_back({x, y, size * 0.7});
-    const int ext = static_cast<int>(size * 2.4 + 40);
-    const int x0 = std::max(0, int(x) - ext), x1 = std::min(kW - 1, int(x) + ext);
-    const int y0 = std::max(0, int(y) - ext), y1 = std::min(kH - 1, int(y) + ext);
-    auto canopy_sd = [&](double px, double py) {
-        double sd = 1e9;
-        for (const Blob& b : clumps) sd = std::min(sd, std::hypot(px - b.x, py - b.y) - b.r);
-        return sd + 5 * fbm(px, py, 14, seed + 7, 3);
-    };
-    // shadow first, blurred by sampling the edge softly
-    for (int py = y0; py <= y1; ++py)
-        for (int px = x0; px <= x1; ++px) {
-            const double sd = canopy_sd(px + 0.5 - kSunDx * 1.6, py + 0.5 - kSunDy * 1.6);
-            cv.darken(px, py, 0.45 * (1 - smoothstep(-12, 14, sd)));
-        }
-    const Rgb dark{34, 58, 30}, mid{62, 96, 44}, light{118, 150, 70};
-    for (int py = y0; py <= y1; ++py)
-        for (int px = x0; px <= x1; ++px) {
-            const double sx = px + 0.5, sy = py + 0.5;
-            const double sd = canopy_sd(sx, sy);
-            const double cov = coverage(sd);
-            if (cov <= 0) continue;
-            // each clump lit on its sun side
-            double lit = 0;
-            for (const Blob& b : clumps) {
-                const double d = std::hypot(sx - b.x, sy - b.y) / b.r;
-                if (d > 1) continue;
-                const double facing = (-(sx - b.x) - (sy - b.y)) / (b.r * 1.41);
-                lit = std::max(lit, std::clamp(0.5 + 0.6 * facing * (1 - d * 0.3), 0.0, 1.0) * (1 - d * d * 0.4));
-            }
-            Rgb c = lit > 0.5 ? mix(mid, light, (lit - 0.5) * 2) : mix(dark, mid, lit * 2);
-            c = scale(c, 1 + 0.16 * fbm(sx, sy, 6, seed + 9, 2) + 0.08 * fine_noise(px, py, seed));
-            // rim darkening towards the edge
-            c = scale(c, 0.75 + 0.25 * smoothstep(0, -10, sd));
-            cv.over(px, py, c, cov);
-        }
-}
-
-// A rectangular straw bale lying along the outside of the bend.
-void paint_bale(Canvas& cv, double x, double y, double angle, uint32_t seed) {
-    const double hx = 30, hy = 16;
-    const double ca = std::cos(angle), sa = std::sin(angle);
-    const int ext = 60;
-    auto sd_at = [&](double px, double py) {
-        const double lx = (px - x) * ca + (py - y) * sa, ly = -(px - x) * sa + (py - y) * ca;
-        const double qx = std::fabs(lx) - (hx - 5), qy = std::fabs(ly) - (hy - 5);
-        return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - 5;
-    };
-    for (int py = int(y) - ext; py <= int(y) + ext; ++py)
-        for (int px = int(x) - ext; px <= int(x) + ext; ++px)
-            cv.darken(px, py, 0.42 * (1 - smoothstep(-6, 9, sd_at(px + 0.5 - 10, py + 0.5 - 13))));
-    for (int py = int(y) - ext; py <= int(y) + ext; ++py)
-        for (int px = int(x) - ext; px <= int(x) + ext; ++px) {
-            const double sx = px + 0.5, sy = py + 0.5;
-            const double sd = sd_at(sx, sy);
-            const double cov = coverage(sd);
-            if (cov <= 0) continue;
-            const double lx = (sx - x) * ca + (sy - y) * sa, ly = -(sx - x) * sa + (sy - y) * ca;
-            // straw runs along the bale; the top catches the light
-            const double straw = 0.5 + 0.5 * std::sin(ly * 1.7 + 3 * fbm(lx, ly, 6, seed, 2));
-            Rgb c = mix(Rgb{178, 146, 76}, Rgb{232, 204, 128}, 0.35 + 0.4 * straw);
-            c = scale(c, 0.8 + 0.3 * smoothstep(0, -9, sd) + 0.06 * fine_noise(px, py, seed));
-            // twine bands
-            if (std::fabs(std::fabs(lx) - 12) < 1.3) c = scale(c, 0.7);
-            cv.over(px, py, c, cov);
-        }
-}
-
 // ---- lettering ----
 
 struct Mask {
@@ -619,8 +546,25 @@ bool make_intro_art(const AssetContext& ctx) {
         std::fprintf(stderr, "intro art: %s\n", TTF_GetError());
         return false;
     }
+    Course course;
+    CourseFields fields;
+    SceneCorner corner;
+    std::string error;
+    const std::string course_path = ctx.source_dir + "/tracks/" + kSceneCourse;
+    if (!load_course(course_path, course, fields, error)) {
+        std::fprintf(stderr, "intro art: %s: %s\n", course_path.c_str(), error.c_str());
+        return false;
+    }
+    if (!find_scene_corner(course, corner)) {
+        std::fprintf(stderr, "intro art: %s: corner %d is not a right-hand bend\n", course_path.c_str(), kSceneCorner);
+        return false;
+    }
+    kBendR = corner.radius * kSceneScale;
+    kRoadHalf = corner.half_width * kSceneScale;
+    kBendX = kSceneMidX - kBendR * std::cos(kSceneMidAngle);
+    kBendY = kSceneMidY - kBendR * std::sin(kSceneMidAngle);
     Canvas cv;
-    paint_ground(cv);
+    paint_ground(cv, *make_track_painter(course, fields), corner);
 
     Sprite red, blue;
     red.rgba = car_art::draw_car(car_art::kRedCar);
@@ -629,8 +573,8 @@ bool make_intro_art(const AssetContext& ctx) {
     blue.rgba = car_art::draw_car(car_art::kBlueCar);
     blue.w = car_art::kWidth;
     blue.h = car_art::kHeight;
-    const CarPlace lead{1, -1.76, 45, 0.42, 250};
-    const CarPlace chase{2, -2.33, -25, 0.50, 250};
+    const CarPlace lead{1, -1.70, 45, 0.42, 250};
+    const CarPlace chase{2, -2.02, -25, 0.50, 250};
 
     paint_tyre_marks(cv, lead);
     paint_tyre_marks(cv, chase);
@@ -643,21 +587,6 @@ bool make_intro_art(const AssetContext& ctx) {
     add_dust(veil, lead, lead_p, 73, 0.3);
     paint_dust_shadow(cv, dust);
 
-    // bales along the outside of the bend, trees beyond
-    for (int i = 0; i < 12; ++i) {
-        const double theta = -2.55 + i * 0.125 + 0.01 * fine_noise(i, 0, 81);
-        double x, y;
-        bend_point(theta, kRoadHalf + 62, x, y);
-        paint_bale(cv, x, y, theta + kPi / 2 + 0.08 * fine_noise(i, 1, 82), 83 + i);
-    }
-    const struct {
-        double x, y, size;
-    } trees[] = {{90, 120, 70},   {250, 60, 55},  {120, 330, 60},   {420, 170, 48},   {610, 70, 62},
-                 {40, 560, 66},   {820, 40, 40},  {1760, 140, 70},  {1870, 330, 58},  {1620, 40, 45},
-                 {1850, 640, 40}, {300, 470, 34}, {1060, 1040, 46}, {1890, 1000, 64}, {560, 1040, 38}};
-    for (size_t i = 0; i < sizeof trees / sizeof trees[0]; ++i)
-        paint_tree(cv, trees[i].x, trees[i].y, trees[i].size, 90 + static_cast<uint32_t>(i) * 7);
-
     paint_car_shadow(cv, blue, chase_p);
     paint_car(cv, blue, chase_p);
     paint_car_shadow(cv, red, lead_p);
@@ -666,7 +595,7 @@ bool make_intro_art(const AssetContext& ctx) {
     paint_dust(cv, dust, 0.92);
     paint_dust(cv, veil, 0.6);
 
-    paint_title(cv, ctx.game_dir + "/art/fonts/", 700, 690);
+    paint_title(cv, ctx.game_dir + "/art/fonts/", 760, 740);
     grade(cv);
     vignette(cv);
 

@@ -203,6 +203,11 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
                 return bad();
         } else if (word == "theme") {
             if (!(f >> course.theme)) return bad();
+        } else if (word == "surface") {
+            if (!(f >> course.surface) || (course.surface != "tarmac" && course.surface != "gravel" &&
+                                           course.surface != "dirt" && course.surface != "sand" &&
+                                           course.surface != "snow"))
+                return bad();
         } else if (word == "road") {
             if (!(f >> road) || road < 8) return bad();
         } else if (word == "kerb") {
@@ -297,6 +302,9 @@ bool build_route(const Course& course, std::vector<RouteSample>& route, std::str
             V from = k == 0 ? goal : p.a;
             V d = p.b - from;
             double l = len(d);
+            // arcs that meet head to head leave no straight between them, and
+            // a straight of no length has no direction to sample
+            if (l < 1e-6) continue;
             V t = unit(p.b - p.a);
             double full = len(p.b - p.a);
             int steps = std::max(1, static_cast<int>(std::ceil(l / 2)));

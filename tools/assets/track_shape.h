@@ -6,6 +6,9 @@
 // Format, one statement a line, '#' starts a comment:
 //   size W H                  grid size in cells
 //   theme NAME                how the picture is painted
+//   surface NAME              what the road is drawn as: tarmac (the default),
+//                             gravel, dirt, sand or snow; drawing only, the
+//                             grid's rules are the same on all of them
 //   road WIDTH                road width from here on (cells)
 //   kerb WIDTH                kerb band on the outside of corners (0: none)
 //   corner X Y RADIUS [WIDTH] a corner of the centre line, in driving order;
@@ -48,6 +51,7 @@ struct CourseCrossing {
 struct Course {
     int32_t width = 0, height = 0;
     std::string theme;
+    std::string surface = "tarmac";
     std::vector<CoursePoint> corners;
     int32_t goal_corner = 0;
     double goal_fraction = 0.5;

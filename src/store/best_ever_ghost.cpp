@@ -1,0 +1,14 @@
+#include "store/best_ever_ghost.h"
+
+#include "store/data_path.h"
+#include "store/lap_records.h"
+#include "store/trace_files.h"
+
+SavedGhost load_best_ever_ghost(const std::string& name, int32_t slot) {
+    SavedGhost ghost;
+    if (name.empty() || slot <= 0) return ghost;
+    std::string trace = best_trace_name(name, slot);
+    if (trace.empty()) return ghost;
+    read_trace(data_path(trace), ghost.samples, &ghost.substeps);
+    return ghost;
+}

@@ -1,7 +1,10 @@
 /* Preloaded into the real game (LD_PRELOAD) by bench/measure_game.sh: counts
  * frames at presentation and reports, for a window of racing after a warm-up,
  * the CPU time of the whole process per frame, the frame rate, the time from
- * exec to the first presented frame and the peak resident memory. */
+ * exec to the first presented frame and the peak resident memory.
+ * With DUSTLAP_PROBE_FRAMES set it also writes one line per presented frame
+ * to that file: milliseconds since exec and the process's CPU milliseconds
+ * (bench/measure_scenes.sh reads them). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -41,6 +44,13 @@ static long vm_hwm_kb(void) {
     return kb;
 }
 
+static FILE* frame_log;
+
+static double exec_ms(void) {
+    const char* t0 = getenv("DUSTLAP_T0_NS");
+    return t0 ? (now_s(CLOCK_REALTIME) - atoll(t0) * 1e-9) * 1000 : -1.0;
+}
+
 static FILE* out(void) {
     const char* path = getenv("DUSTLAP_PROBE_OUT");
     FILE* f = path ? fopen(path, "a") : NULL;
@@ -63,11 +73,14 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
     real(renderer);
     ++frames;
     double t = now_s(CLOCK_MONOTONIC);
+    if (frames == 1 && getenv("DUSTLAP_PROBE_FRAMES")) frame_log = fopen(getenv("DUSTLAP_PROBE_FRAMES"), "w");
+    if (frame_log) {
+        fprintf(frame_log, "%.2f %.2f\n", exec_ms(), cpu_s() * 1000);
+        fflush(frame_log);
+    }
     if (frames == 1) {
-        const char* t0 = getenv("DUSTLAP_T0_NS");
         char line[128];
-        snprintf(line, sizeof line, "first_frame_ms %.1f\n",
-                 t0 ? (now_s(CLOCK_REALTIME) - atoll(t0) * 1e-9) * 1000 : -1.0);
+        snprintf(line, sizeof line, "first_frame_ms %.1f\n", exec_ms());
         say(line);
         window_start_s = t + warm_s;
         return;

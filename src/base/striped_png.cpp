@@ -22,6 +22,11 @@ constexpr char kStripChunk[5] = "dlST";
 // its own; they only keep a made-up header from asking for absurd buffers.
 constexpr size_t kMaxFileBytes = size_t(1) << 30;
 constexpr size_t kMaxStripBytes = size_t(256) << 20;
+// What libpng (as Debian builds it) refuses outright, which this reader must
+// not take either: a side above its user limit, and a chunk it reads (any
+// before the image data, and the image data) larger than its chunk limit.
+constexpr uint32_t kLibpngMaxSide = 1000000;
+constexpr uint32_t kLibpngMaxChunk = 8000000;
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
     const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
@@ -135,6 +140,8 @@ struct Chunk {
 struct Layout {
     uint32_t width = 0, height = 0, rows_per_strip = 0;
     std::vector<Chunk> idat;
+    bool has_key = false;
+    uint8_t key[3] = {0, 0, 0};  // the transparent colour
     size_t stride() const { return size_t(width) * 3 + 1; }
     uint32_t rows_of(size_t strip) const {
         const uint64_t y0 = uint64_t(strip) * rows_per_strip;
@@ -146,39 +153,80 @@ bool chunk_crc_ok(const uint8_t* type_and_data, uint32_t bytes, uint32_t stored)
     return crc32(0, type_and_data, bytes + 4) == stored;
 }
 
+bool chunk_name_ok(const uint8_t* type) {
+    for (int i = 0; i < 4; ++i)
+        if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;
+    return true;
+}
+
+// The largest image data chunk libpng reads for an 8-bit RGB picture: the
+// whole filtered picture and zlib's overhead on it, or its chunk limit when
+// that is larger.
+uint64_t libpng_idat_limit(uint32_t width, uint32_t height) {
+    uint64_t row_factor = uint64_t(width) * 3 + 1;
+    uint64_t limit = 0x7FFFFFFFu;
+    if (height <= 0xFFFFFFFFu / row_factor) {
+        limit = height * row_factor;
+        row_factor = std::min<uint64_t>(row_factor, 32566);
+        limit += 6 + 5 * (limit / row_factor + 1);
+        limit = std::min<uint64_t>(limit, 0x7FFFFFFFu);
+    }
+    return std::max<uint64_t>(limit, kLibpngMaxChunk);
+}
+
 // Reads the chunk list; false when this is not a PNG in strips as described
-// in the header, which the ordinary reader is then left to judge.
+// in the header, which the ordinary reader is then left to judge. Chunks
+// after the image data are only walked over: libpng reading the rows never
+// looks at them.
 bool parse(const uint8_t* file, size_t size, Layout& out) {
     if (size < 8 || std::memcmp(file, kSignature, 8) != 0) return false;
     size_t at = 8;
-    bool have_header = false, have_strips = false, ended = false;
+    bool have_header = false, have_strips = false, ended = false, idat_over = false;
     while (!ended) {
         if (size - at < 12) return false;
         const uint32_t bytes = get32(file + at);
         const uint8_t* type = file + at + 4;
-        if (bytes > size - at - 12) return false;
+        if (bytes > size - at - 12 || bytes > 0x7FFFFFFFu || !chunk_name_ok(type)) return false;
         const uint8_t* data = type + 4;
         const uint32_t crc = get32(data + bytes);
         const bool is_idat = std::memcmp(type, "IDAT", 4) == 0;
+        const bool before_idat = out.idat.empty();
+        if (!is_idat && before_idat && bytes > kLibpngMaxChunk) return false;
+        if (!is_idat && !before_idat) idat_over = true;
         if (!have_header) {
             if (std::memcmp(type, "IHDR", 4) != 0 || bytes != 13 || !chunk_crc_ok(type, bytes, crc)) return false;
             out.width = get32(data);
             out.height = get32(data + 4);
             // 8-bit RGB, deflate, standard filters, no interlacing
-            if (out.width == 0 || out.height == 0 || data[8] != 8 || data[9] != 2 || data[10] != 0 || data[11] != 0 ||
-                data[12] != 0)
+            if (out.width == 0 || out.height == 0 || out.width > kLibpngMaxSide || out.height > kLibpngMaxSide ||
+                data[8] != 8 || data[9] != 2 || data[10] != 0 || data[11] != 0 || data[12] != 0)
                 return false;
             have_header = true;
         } else if (std::memcmp(type, kStripChunk, 4) == 0) {
-            if (bytes != 4 || !out.idat.empty() || !chunk_crc_ok(type, bytes, crc)) return false;
+            if (bytes != 4 || !before_idat || !chunk_crc_ok(type, bytes, crc)) return false;
             out.rows_per_strip = get32(data);
             have_strips = out.rows_per_strip > 0;
         } else if (is_idat) {
+            // image data is one run of chunks; libpng stops at whatever comes between
+            if (idat_over || bytes > libpng_idat_limit(out.width, out.height)) return false;
+            // the first holds the zlib header: deflate with a 32 KB window
+            // (libpng inflates with the window the header names, which for a
+            // smaller one refuses what a 32 KB one takes), no dictionary
+            if (before_idat &&
+                (bytes < 2 || data[0] != 0x78 || (data[1] & 0x20) != 0 || ((data[0] << 8) | data[1]) % 31 != 0))
+                return false;
             out.idat.push_back(Chunk{data, bytes, crc});
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             ended = true;
-        } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0) {
-            return false;  // a critical chunk this reader does not know
+        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+            // as libpng: the first one whole and before the image data counts,
+            // one of another length or with a wrong checksum is passed over
+            if (before_idat && !out.has_key && bytes == 6 && chunk_crc_ok(type, bytes, crc)) {
+                out.has_key = true;
+                for (int k = 0; k < 3; ++k) out.key[k] = data[2 * k + 1];  // the low byte of each 16-bit sample
+            }
+        } else if ((type[0] & 0x20) == 0) {
+            return false;  // a palette, or a critical chunk this reader does not know
         }
         at += size_t(bytes) + 12;
     }
@@ -199,11 +247,7 @@ bool decode_strip(const Layout& l, size_t i, Decoded& out, uLong& adler) {
     const uint8_t* in = c.data;
     size_t in_bytes = c.bytes;
     if (i == 0) {
-        // deflate with a window of at most 32 KB, no preset dictionary
-        if (in_bytes < 2 || (in[0] & 0x0F) != 8 || (in[0] >> 4) > 7 || (in[1] & 0x20) != 0 ||
-            ((in[0] << 8) | in[1]) % 31 != 0)
-            return false;
-        in += 2;
+        in += 2;  // the zlib header, checked by parse
         in_bytes -= 2;
     }
     const bool last = i + 1 == l.idat.size();
@@ -220,7 +264,13 @@ bool decode_strip(const Layout& l, size_t i, Decoded& out, uLong& adler) {
     z.next_out = out.rows.get();
     z.avail_out = static_cast<uInt>(want + 1);
     int ret = Z_OK;
-    while (ret == Z_OK) ret = inflate(&z, Z_SYNC_FLUSH);
+    // where the inflater stood after the last call that got anywhere (a call
+    // without progress starts by leaving the block boundary behind)
+    int where = 0;
+    while (ret == Z_OK) {
+        ret = inflate(&z, Z_SYNC_FLUSH);
+        if (ret == Z_OK) where = z.data_type;
+    }
     const size_t got = want + 1 - z.avail_out;
     const uInt left = z.avail_in;
     inflateEnd(&z);
@@ -229,6 +279,13 @@ bool decode_strip(const Layout& l, size_t i, Decoded& out, uLong& adler) {
         // the stream ends here, and only its checksum follows
         if (ret != Z_STREAM_END || left != 4) return false;
     } else if (ret != Z_BUF_ERROR || left != 0) {
+        return false;
+    } else if ((where & 128) == 0 || (where & 64) != 0 || (where & 7) != 0) {
+        // A strip must end between two blocks, on a byte, with more to come
+        // (a sync flush's empty stored block does): read as one stream, as
+        // any other reader does, the next strip then begins exactly where
+        // this one's own inflater would start it. One cut short, even inside
+        // its closing empty block, would be read on into the next strip.
         return false;
     }
     adler = adler32(1, out.rows.get(), static_cast<uInt>(want));
@@ -344,7 +401,8 @@ bool encode_striped_png(const uint8_t* rgb, uint32_t width, uint32_t height, siz
 
 StripedDecode decode_striped_png(const uint8_t* file, size_t bytes, unsigned threads, const StripedSink& sink) {
     Layout layout;
-    if (!parse(file, bytes, layout)) return StripedDecode::not_striped;
+    if (!parse(file, bytes, layout) || (layout.has_key && !sink.transparent)) return StripedDecode::not_striped;
+    if (layout.has_key && !sink.transparent(layout.key)) return StripedDecode::failed;
     if (!sink.begin(layout.width, layout.height)) return StripedDecode::failed;
 
     Shared s;

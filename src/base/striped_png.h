@@ -12,7 +12,11 @@
 //   of rows per strip. It is marked unsafe to copy, so a PNG editor that
 //   rewrites the image data drops it.
 // Any PNG reader reads these files as usual; this one inflates and unfilters
-// the strips on several threads at once.
+// the strips on several threads at once. It takes only what libpng takes and
+// gives the same pixels: a file outside the strict form above (a palette, a
+// zlib window other than 32 KB, image data chunks with another chunk between
+// them, chunk names or sizes libpng refuses) is left to libpng, and a strip
+// that does not end exactly where the next may begin is damage.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +38,12 @@ enum class StripedDecode {
 };
 
 struct StripedSink {
+    // Once, before begin, for a picture with a transparent colour (a valid
+    // tRNS chunk before the image data, as libpng reads it): pixels of exactly
+    // this colour are transparent, all others opaque; the rows still come as
+    // RGB. False stops the decode. When not set, such a picture is not decoded
+    // here (not_striped), so that a reader that gives it its alpha can.
+    std::function<bool(const uint8_t rgb[3])> transparent;
     // Once, before any rows; false stops the decode.
     std::function<bool(uint32_t width, uint32_t height)> begin;
     // Rows y0 .. y0 + rows - 1 of 8-bit RGB, `pitch` bytes apart, on the

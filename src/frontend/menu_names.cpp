@@ -20,15 +20,46 @@ std::string trim_name(const std::string& name) {
     return name.substr(start, end + 1 - start);
 }
 
+namespace {
+
+// What the menu keeps of a name line: as many bytes as it ever read, 255.
+constexpr size_t kNameBytes = 255;
+// Of a longer line only so much is looked at; the rest is skipped.
+constexpr size_t kLineBytesRead = 4096;
+
+// A line of the file without its end, at most kLineBytesRead bytes of it.
+// A longer line is still one line, so the name after it is the next line's.
+// False at the end of the file.
+bool read_name_line(std::FILE* f, std::string& line) {
+    line.clear();
+    int c = std::getc(f);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getc(f))
+        if (line.size() < kLineBytesRead) line += static_cast<char>(c);
+    return true;
+}
+
+// The trimmed name cut to kNameBytes at the start of a character (a UTF-8
+// continuation byte past the cut belongs to the character the cut would split).
+std::string name_from_line(const std::string& line) {
+    std::string name = trim_name(line);
+    if (name.size() <= kNameBytes) return name;
+    size_t at = kNameBytes;
+    while (at > 0 && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) --at;
+    return trim_name(name.substr(0, at));
+}
+
+}  // namespace
+
 bool read_names_file(const std::string& path, std::string& red, std::string& blue) {
     // A FIFO or device under the file's name must not block the menu.
     FILE* f = fopen_regular_file(path, "r");
     if (!f) return false;
-    char a[256], b[256];
-    bool ok = std::fgets(a, sizeof a, f) && std::fgets(b, sizeof b, f);
+    std::string a, b;
+    bool ok = read_name_line(f, a) && read_name_line(f, b);
     std::fclose(f);
     if (!ok) return false;
-    std::string r = trim_name(a), l = trim_name(b);
+    std::string r = name_from_line(a), l = name_from_line(b);
     if (r.empty() || l.empty()) return false;
     red = r;
     blue = l;

@@ -24,6 +24,18 @@ bool mtime(const std::string& path, fs::file_time_type& t) {
     return !ec;
 }
 
+// Whether the cached copy's header declares the size a thumbnail of the
+// picture at `target` high has: the target height, and the picture's width
+// scaled with it. Read before decoding, so a cache of another size, or one
+// whose header claims a huge one, is never decoded.
+bool cache_has_size(const std::string& cache, const std::string& image_path, int target) {
+    uint32_t cw = 0, ch = 0, iw = 0, ih = 0;
+    if (!read_png_size(cache, cw, ch) || !read_png_size(image_path, iw, ih) || int64_t(ch) != target) return false;
+    const int64_t h2 = std::min<int64_t>(target, ih);
+    const int64_t w2 = std::max<int64_t>(1, std::llround(double(h2) * iw / ih));
+    return int64_t(cw) == w2;
+}
+
 }  // namespace
 
 SDL_Surface* load_picture(const std::string& path) {
@@ -113,7 +125,8 @@ bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int t
 
     SDL_Surface* result = nullptr;
     fs::file_time_type image_time, cache_time;
-    if (!cache.empty() && mtime(image_path, image_time) && mtime(cache, cache_time) && cache_time >= image_time) {
+    if (!cache.empty() && mtime(image_path, image_time) && mtime(cache, cache_time) && cache_time >= image_time &&
+        cache_has_size(cache, image_path, target)) {
         result = load_picture(cache);
         if (result && result->h != target) {
             SDL_FreeSurface(result);

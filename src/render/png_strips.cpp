@@ -67,8 +67,34 @@ bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngSt
     // The shipped pictures come in strips that decode on several cores; any
     // other PNG goes through libpng.
     StripedSink striped;
-    striped.begin = [&](uint32_t width, uint32_t height) { return sink.begin(PngLayout{width, height, false}); };
-    striped.strip = sink.strip;
+    bool keyed = false;
+    uint8_t key[3] = {0, 0, 0};
+    // A transparent colour makes the rows RGBA, as libpng's tRNS expansion does.
+    striped.transparent = [&](const uint8_t rgb[3]) {
+        keyed = true;
+        std::copy(rgb, rgb + 3, key);
+        return true;
+    };
+    uint32_t picture_width = 0;
+    striped.begin = [&](uint32_t width, uint32_t height) {
+        picture_width = width;
+        return sink.begin(PngLayout{width, height, keyed});
+    };
+    std::vector<unsigned char> rgba;
+    striped.strip = [&](uint32_t y0, uint32_t rows, const uint8_t* rgb, size_t pitch) {
+        if (!keyed) return sink.strip(y0, rows, rgb, pitch);
+        const size_t out_pitch = size_t(picture_width) * 4;
+        rgba.resize(out_pitch * rows);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* in = rgb + pitch * r;
+            unsigned char* out = rgba.data() + out_pitch * r;
+            for (uint32_t x = 0; x < picture_width; ++x, in += 3, out += 4) {
+                out[0] = in[0], out[1] = in[1], out[2] = in[2];
+                out[3] = in[0] == key[0] && in[1] == key[1] && in[2] == key[2] ? 0 : 255;
+            }
+        }
+        return sink.strip(y0, rows, rgba.data(), out_pitch);
+    };
     switch (decode_striped_png(path, threads, striped)) {
         case StripedDecode::decoded:
             return true;
@@ -77,6 +103,10 @@ bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngSt
         case StripedDecode::not_striped:
             break;
     }
+    return decode_png_with_libpng(path, strip_rows, sink);
+}
+
+bool decode_png_with_libpng(const std::string& path, uint32_t strip_rows, const PngStripSink& sink) {
     Decode d;
     d.file = std::fopen(path.c_str(), "rb");
     if (!d.file) return false;

@@ -35,3 +35,6 @@ struct PngStripSink {
 // `threads` is how many processors a striped picture may take (at least one).
 bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngStripSink& sink,
                        unsigned threads = worker_threads());
+// The same through libpng alone, whatever the file (tests hold the striped
+// decode to it).
+bool decode_png_with_libpng(const std::string& path, uint32_t strip_rows, const PngStripSink& sink);

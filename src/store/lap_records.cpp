@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/atomic_file.h"
 #include "base/regular_file.h"
@@ -14,6 +13,9 @@ namespace {
 // One piece of a line: long lines are taken apart rather than grown without
 // bound, so a hand-edited monster line cannot make us allocate.
 constexpr int kLinePiece = 256;
+// A billion seconds: far beyond any lap a race can time (lap times are 32-bit
+// milliseconds), and short enough in "%.3f" for a line of the store.
+constexpr double kMaxSeconds = 1e9;
 
 void parse_line(const char* line, std::string& section, bool& in_section, LapRecords& records) {
     char name[128];
@@ -31,29 +33,21 @@ void parse_line(const char* line, std::string& section, bool& in_section, LapRec
     int got = std::sscanf(line, "%d: %lf %159s", &slot, &seconds, trace);
     if (got < 2 || !in_section) return;
     // "nan" and "inf" parse as numbers but would make every later comparison
-    // meaningless; treat them like any other malformed line.
-    if (!std::isfinite(seconds)) return;
+    // meaningless; treat them like any other malformed line. So is a time
+    // beyond any lap, whose three decimals would not even fit on a line.
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxSeconds) return;
     LapEntry& entry = records[section][slot];
     entry.seconds = seconds;
     entry.trace = got >= 3 ? trace : "";
 }
 
-// Three decimals keep a lap in whole milliseconds exactly and are what a
-// player expects to see. Any other time the reader accepts (a hand edit with
-// more decimals, or one too large for a short line) is written in the
-// shortest form that reads back as the same number, so rewriting the store
-// for somebody else's lap never changes it.
+// Seconds are written with three decimals, which keep a lap in whole
+// milliseconds exactly and are what a player expects to see; a hand edit with
+// more decimals is read as written but comes back rounded to the millisecond
+// at the next save.
 void append_seconds(std::string& out, double seconds) {
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%.3f", seconds);
-    if (n > 0 && n < static_cast<int>(sizeof buf) && std::strtod(buf, nullptr) == seconds) {
-        out += buf;
-        return;
-    }
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, seconds);
-        if (std::strtod(buf, nullptr) == seconds) break;
-    }
+    std::snprintf(buf, sizeof buf, "%.3f", seconds);
     out += buf;
 }
 
@@ -135,35 +129,46 @@ std::string stored_name(const std::string& name) {
     return key;
 }
 
-int record_lap(const std::string& full_name, int32_t slot, const std::string& trace, double seconds) {
+LapOffer offer_lap(const std::string& full_name, int32_t slot, const std::string& trace, double seconds) {
+    LapOffer offer;
     // Compared and stored as it will read back, so the player's own earlier
     // entry is never mistaken for somebody else's.
     const std::string name = stored_name(full_name);
-    if (name.empty() || slot <= 0) return 0;
-    LapRecords records;
+    if (name.empty() || slot <= 0) return offer;
     // A store that exists but cannot be read is answered as empty, but never
     // overwritten: that would throw every other record away.
-    bool writable = read_store(lap_records_path(), records) != ReadResult::failed;
-    auto own = records.find(name);
-    if (own != records.end()) {
+    offer.writable = read_store(lap_records_path(), offer.records) != ReadResult::failed;
+    auto own = offer.records.find(name);
+    if (own != offer.records.end()) {
         auto it = own->second.find(slot);
-        if (it != own->second.end() && !(seconds < it->second.seconds)) return 0;
+        if (it != own->second.end()) {
+            if (!(seconds < it->second.seconds)) return offer;
+            offer.replaced_trace = it->second.trace;
+        }
     }
-    int result = 2;
-    for (const auto& [other, slots] : records) {
+    offer.result = 2;
+    for (const auto& [other, slots] : offer.records) {
         if (other == name) continue;
         auto it = slots.find(slot);
         if (it != slots.end() && it->second.seconds <= seconds) {
-            result = 1;
+            offer.result = 1;
             break;
         }
     }
-    records[name][slot] = LapEntry{seconds, trace};
-    if (writable)
-        save(records);
-    else
-        std::fputs("could not write best_lap_times.txt\n", stderr);
-    return result;
+    offer.records[name][slot] = LapEntry{seconds, trace};
+    return offer;
+}
+
+bool save_offer(const LapOffer& offer) {
+    if (offer.writable) return save(offer.records);
+    std::fputs("could not write best_lap_times.txt\n", stderr);
+    return false;
+}
+
+int record_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds) {
+    const LapOffer offer = offer_lap(name, slot, trace, seconds);
+    if (offer.result != 0) save_offer(offer);
+    return offer.result;
 }
 
 std::string best_trace_name(const std::string& name, int32_t slot) {

@@ -46,6 +46,20 @@ std::string format_lap_records(const LapRecords& records);
 // track record.
 int record_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds);
 
+// What offering a lap does to the store as it reads now, before anything is
+// written: the answer record_lap gives, and for an answer of 1 or 2 the whole
+// store with the lap in it.
+struct LapOffer {
+    int result = 0;
+    bool writable = false;       // the store could be read, or is not there yet
+    LapRecords records;          // with the lap's entry, when result > 0
+    std::string replaced_trace;  // the ghost file the player's old entry named
+};
+LapOffer offer_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds);
+// Writes an offer's store; false (with the store's message) when it cannot,
+// or when the store it was read from was unreadable (never overwritten).
+bool save_offer(const LapOffer& offer);
+
 // The ghost file stored for the name and slot, or empty. Names that are not
 // bare file names are treated as no ghost.
 std::string best_trace_name(const std::string& name, int32_t slot);

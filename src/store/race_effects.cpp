@@ -3,22 +3,21 @@
 #include <cstdio>
 
 #include "race/race_log.h"
-#include "store/data_path.h"
-#include "store/lap_records.h"
-#include "store/trace_files.h"
+#include "store/lap_record_save.h"
 
 namespace {
 
 void store_record(RaceEvent& e, const LogSink& log) {
-    const int store = record_lap(e.name, e.slot, e.ghost_file, e.lap_ms / 1000.0);
-    e.record = store;
-    if (e.ghost.empty() || (store != 1 && store != 2)) return;
+    const SavedLap saved =
+        record_lap_with_ghost(e.name, e.slot, e.ghost_file, e.lap_ms / 1000.0, e.ghost, e.ghost_substeps);
+    e.record = saved.result;
+    if (saved.result == 0 || e.ghost.empty()) return;
     char line[512];
-    if (write_trace(data_path(e.ghost_file), e.ghost, e.ghost_substeps)) {
+    if (saved.ghost_saved) {
         std::snprintf(line, sizeof line, "P%d ghost saved: %s (%zu frames)\n", e.player, e.ghost_file.c_str(),
                       e.ghost.size());
         log.say(line);
-    } else {
+    } else if (saved.ghost_failed) {
         std::snprintf(line, sizeof line, "P%d could not write ghost %s\n", e.player, e.ghost_file.c_str());
         log.warn(line);
     }

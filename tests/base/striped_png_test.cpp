@@ -95,6 +95,25 @@ void fix_crc(std::vector<uint8_t>& file, size_t chunk) {
     put32(&file[chunk + 8 + bytes], uint32_t(crc32(0, &file[chunk + 4], bytes + 4)));
 }
 
+// A chunk of `type` with `data` put in at offset `at` (a chunk's start).
+void insert_chunk(std::vector<uint8_t>& file, size_t at, const char* type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> chunk(12 + data.size());
+    put32(&chunk[0], uint32_t(data.size()));
+    std::memcpy(&chunk[4], type, 4);
+    if (!data.empty()) std::memcpy(&chunk[8], data.data(), data.size());
+    put32(&chunk[8 + data.size()], uint32_t(crc32(0, &chunk[4], uInt(data.size() + 4))));
+    file.insert(file.begin() + long(at), chunk.begin(), chunk.end());
+}
+
+// The chunk at `at` with its last `n` data bytes cut off, its length and
+// checksum made to match.
+void cut_chunk(std::vector<uint8_t>& file, size_t at, uint32_t n) {
+    const uint32_t bytes = get32(&file[at]);
+    file.erase(file.begin() + long(at + 8 + bytes - n), file.begin() + long(at + 8 + bytes));
+    put32(&file[at], bytes - n);
+    fix_crc(file, at);
+}
+
 TEST(StripedPng, ReadsBackTheSameRowsAsLibpngOnAnyNumberOfThreads) {
     struct Case {
         uint32_t w, h, rows_per_strip;
@@ -207,6 +226,94 @@ TEST(StripedPng, RefusesDamagedStrips) {
             // no row comes twice, damaged or not
             EXPECT_TRUE(std::all_of(d.times_given.begin(), d.times_given.end(), [](int n) { return n <= 1; }));
         }
+}
+
+// What libpng refuses is never decoded here: image data chunks with another
+// chunk between them (libpng runs out of image data at it), and a strip cut
+// short inside the empty block that ends it (read as one stream, the next
+// strip's bytes then land in that block). A file outside the strict form is
+// left to libpng, here a zlib header naming a smaller window and a chunk name
+// that is not letters.
+TEST(StripedPng, RefusesWhatLibpngRefuses) {
+    const uint32_t w = 50, h = 64;
+    const std::vector<uint8_t> rgb = test_picture(w, h);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(encode_striped_png(rgb.data(), w, h, size_t(w) * 3, 8, 6, file));
+    const std::vector<size_t> idat = chunks_of(file, "IDAT");
+    ASSERT_EQ(idat.size(), 8u);
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> bytes;
+        bool libpng_refuses;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"a text chunk between two strips", file, true};
+        insert_chunk(c.bytes, idat[4], "tEXt", {'a', 0, 'b'});
+        cases.push_back(c);
+    }
+    for (uint32_t n = 1; n <= 4; ++n) {
+        Case c{"a strip missing its last " + std::to_string(n) + " bytes", file, true};
+        cut_chunk(c.bytes, idat[2], n);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a 16 KB window", file, false};
+        c.bytes[idat[0] + 8] = 0x68;
+        c.bytes[idat[0] + 9] = static_cast<uint8_t>(31 - (0x68 * 256) % 31);
+        fix_crc(c.bytes, idat[0]);
+        cases.push_back(c);
+        Case d{"a chunk named with a digit", file, true};
+        insert_chunk(d.bytes, idat[0], "tEX1", {'a', 0, 'b'});
+        cases.push_back(d);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> by_libpng;
+        EXPECT_EQ(libpng_reads(c.bytes, by_libpng), !c.libpng_refuses);
+        for (unsigned threads : {1u, 4u}) {
+            const Decoded d = decode(c.bytes, threads);
+            EXPECT_NE(d.result, StripedDecode::decoded) << threads << " threads";
+            if (!c.libpng_refuses) {
+                EXPECT_EQ(d.result, StripedDecode::not_striped);
+            }
+        }
+    }
+}
+
+// A transparent colour (tRNS) is handed to the sink before the rows, as
+// libpng reads it: the first whole one before the image data, the low byte of
+// each sample. A sink that cannot take it leaves the picture to libpng.
+TEST(StripedPng, HandsOverTheTransparentColour) {
+    const uint32_t w = 12, h = 20;
+    const std::vector<uint8_t> rgb = test_picture(w, h);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(encode_striped_png(rgb.data(), w, h, size_t(w) * 3, 5, 6, file));
+    const size_t first_idat = chunks_of(file, "IDAT")[0];
+    std::vector<uint8_t> keyed = file;
+    insert_chunk(keyed, first_idat, "tRNS", {0x01, 0x10, 0x00, 0x20, 0x00, 0x30});
+    insert_chunk(keyed, first_idat, "tRNS", {0x00, 0x20});                         // of the wrong length: passed over
+    insert_chunk(keyed, chunks_of(keyed, "IEND")[0], "tRNS", {0, 1, 0, 2, 0, 3});  // after the data: too late
+
+    EXPECT_EQ(decode(keyed, 2).result, StripedDecode::not_striped);
+    StripedSink sink;
+    std::vector<uint8_t> key;
+    int rows = 0;
+    sink.transparent = [&](const uint8_t c[3]) {
+        EXPECT_EQ(rows, 0);
+        key.assign(c, c + 3);
+        return true;
+    };
+    sink.begin = [&](uint32_t, uint32_t) { return !key.empty(); };
+    sink.strip = [&](uint32_t, uint32_t n, const uint8_t*, size_t) { return rows += int(n), true; };
+    EXPECT_EQ(decode_striped_png(keyed.data(), keyed.size(), 3, sink), StripedDecode::decoded);
+    EXPECT_EQ(key, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(rows, int(h));
+    // without one the callback is never called
+    key.clear();
+    sink.begin = [](uint32_t, uint32_t) { return true; };
+    EXPECT_EQ(decode_striped_png(file.data(), file.size(), 3, sink), StripedDecode::decoded);
+    EXPECT_TRUE(key.empty());
 }
 
 TEST(StripedPng, StopsWhenTheSinkSaysSo) {

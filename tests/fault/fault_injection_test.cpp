@@ -1,4 +1,5 @@
-// Saves of the best-lap store, a ghost and a report under injected faults:
+// Saves of the best-lap store, a ghost, a report, and a record lap with its
+// ghost under injected faults:
 // every open, write, fsync, close and rename of a save fails in turn (no
 // space, I/O error, interrupted, short write) or the process is killed just
 // before or after it, and saves are killed at whatever point they have
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "save_generations.h"
 #include "store/lap_records.h"
 #include "test_env.h"
@@ -95,6 +97,18 @@ Outcome run_driver(const std::vector<std::string>& args, const std::string& dir,
     return wait_driver(start_driver(args, dir, fault, log, -1));
 }
 
+// How many calls of each kind the shim saw, from its log; empty without one.
+std::map<std::string, int> call_counts(const std::string& log) {
+    std::map<std::string, int> calls;
+    std::FILE* f = std::fopen(log.c_str(), "r");
+    if (!f) return calls;
+    char op[32];
+    int n = 0;
+    while (std::fscanf(f, "%31s %d", op, &n) == 2) calls[op] = n;
+    std::fclose(f);
+    return calls;
+}
+
 bool temporaries_left(const std::string& dir) {
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().find(".tmp-") != std::string::npos) return true;
@@ -160,13 +174,8 @@ class FaultInjection : public ::testing::Test {
         const std::string log = test_env::work_dir() + "/" + kind_ + ".calls";
         ASSERT_EQ(run_driver(save_args(2), dir_, nullptr, log).status, 0);
         ASSERT_EQ(current(), expected(2));
-        std::map<std::string, int> calls;
-        std::FILE* f = std::fopen(log.c_str(), "r");
-        ASSERT_NE(f, nullptr);
-        char op[32];
-        int n = 0;
-        while (std::fscanf(f, "%31s %d", op, &n) == 2) calls[op] = n;
-        std::fclose(f);
+        std::map<std::string, int> calls = call_counts(log);
+        ASSERT_FALSE(calls.empty());
         for (const char* o : {"open", "write", "fsync", "close"}) EXPECT_GE(calls[o], 1) << kind_ << " " << o;
         EXPECT_EQ(calls["rename"], 1) << kind_;
 
@@ -265,6 +274,86 @@ TEST_F(FaultInjection, GhostSaves) {
     inject_every_fault();
     kill_during_saves(12);
     report_counts();
+}
+
+std::string ghost_bytes(int generation) {
+    std::vector<CarState> lap = save_gen::ghost(generation);
+    uint32_t header[2] = {10, static_cast<uint32_t>(lap.size())};
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(lap.data()), lap.size() * sizeof(CarState));
+    return bytes;
+}
+
+// A record lap writes its ghost and then the store. Whatever call of that
+// fails, the store and the ghost it names are both the old ones or both the
+// new ones, and success is reported exactly when they are the new ones; a
+// killed save never leaves a store whose entry names a missing ghost or one
+// older than its lap. Both when the old entry names the same ghost file as
+// the new lap and when it names another (the track renamed since).
+TEST(FaultInjectionRecord, TheGhostIsWrittenBeforeTheStoreAndNeitherAlone) {
+    int injected = 0, broken = 0;
+    for (const char* old_ghost : {save_gen::kGhostFile, save_gen::kOldGhostFile}) {
+        const bool renamed = std::string(old_ghost) != save_gen::kGhostFile;
+        const std::string dir = test_env::work_dir() + "/record-" + old_ghost;
+        const std::string data = dir + "/xdg/Dustlap/";
+        const std::string old_store = format_lap_records(save_gen::record_store(1, old_ghost));
+        const std::string new_store = format_lap_records(save_gen::record_store(2, save_gen::kGhostFile));
+        const auto prep = [&] {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            ASSERT_EQ(run_driver({"record-prep", old_ghost, dir}, dir).status, 0);
+        };
+        const std::string save[] = {"save", "record", "2", dir};
+        const std::vector<std::string> args(std::begin(save), std::end(save));
+
+        prep();
+        const std::string log = dir + ".calls";
+        ASSERT_EQ(run_driver(args, dir, nullptr, log).status, 0);
+        EXPECT_EQ(test_env::read_text(data + save_gen::kStoreFile), new_store);
+        EXPECT_EQ(test_env::read_text(data + save_gen::kGhostFile), ghost_bytes(2));
+        std::map<std::string, int> calls = call_counts(log);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls["rename"], 2) << old_ghost;              // the ghost's, then the store's
+        EXPECT_EQ(calls["link"], renamed ? 0 : 1) << old_ghost;  // the old ghost kept aside
+
+        for (const char* o : {"open", "write", "fsync", "close", "rename", "link"}) {
+            std::vector<std::string> kinds = {"enospc", "eio", "eintr", "kill", "kill-after"};
+            if (std::string(o) == "write") kinds.push_back("short");
+            for (int at = 1; at <= calls[o]; ++at) {
+                for (const std::string& k : kinds) {
+                    prep();
+                    const Fault fault{o, k, at};
+                    const std::string what = std::string(old_ghost) + ": " + k + " at " + o + " " + std::to_string(at);
+                    Outcome r = run_driver(args, dir, &fault);
+                    ++injected;
+                    const std::string store = test_env::read_text(data + save_gen::kStoreFile);
+                    const std::string ghost = test_env::read_text(data + save_gen::kGhostFile);
+                    const std::string kept_ghost = test_env::read_text(data + old_ghost);
+                    const bool is_new = store == new_store && ghost == ghost_bytes(2);
+                    const bool is_old = store == old_store && kept_ghost == ghost_bytes(1) &&
+                                        (!renamed || !fs::exists(data + save_gen::kGhostFile));
+                    if (k == "kill" || k == "kill-after") {
+                        EXPECT_TRUE(r.killed) << what;
+                        const bool named_ghost_whole =
+                            store == new_store ? ghost == ghost_bytes(2)
+                                               : store == old_store && (kept_ghost == ghost_bytes(1) ||
+                                                                        (!renamed && kept_ghost == ghost_bytes(2)));
+                        if (!named_ghost_whole) ++broken;
+                        EXPECT_TRUE(named_ghost_whole) << what << ": the store names a ghost that is not its lap's";
+                        // what the killed save left goes at the next start
+                        remove_stale_temp_files(data);
+                    } else {
+                        if (!is_new && !is_old) ++broken;
+                        EXPECT_TRUE(is_new || is_old) << what << ": the store and the ghost do not belong together";
+                        EXPECT_EQ(r.status == 0, is_new) << what << ": status " << r.status;
+                    }
+                    EXPECT_FALSE(temporaries_left(data)) << what;
+                }
+            }
+        }
+    }
+    std::printf("fault injection, record with ghost: %d faults injected, pairs broken: %d\n", injected, broken);
+    EXPECT_EQ(broken, 0);
 }
 
 TEST_F(FaultInjection, ReportSaves) {

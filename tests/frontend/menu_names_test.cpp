@@ -35,6 +35,34 @@ TEST(NamesFile, ReadingRules) {
     }
 }
 
+// A line longer than the 255 bytes a name keeps is cut there, never inside a
+// character, and the other line is still the other name.
+TEST(NamesFile, ALongLineIsCutAtACharacterAndKeepsTheOtherName) {
+    const std::string e = "\xC3\xA9";  // two bytes
+    const std::string a254(254, 'a'), a255(255, 'a');
+    struct Case {
+        std::string text, red, blue;
+    } cases[] = {
+        {a255 + "bcd\nKiri\n", a255, "Kiri"},
+        {std::string(255, 'a') + "\nKiri\n", a255, "Kiri"},
+        {a254 + e + "x\nKiri\n", a254, "Kiri"},  // the cut would split the é
+        {std::string(253, 'a') + e + "x\nKiri\n", std::string(253, 'a') + e, "Kiri"},
+        {"Vuz\n" + std::string(5000, 'b') + "\n", "Vuz", std::string(255, 'b')},
+        {"Vuz\n" + std::string(300, ' ') + "Kiri\n", "Vuz", "Kiri"},  // trimmed before the cut
+        {std::string(200, 'a') + std::string(100, ' ') + "z\nKiri", std::string(200, 'a'), "Kiri"},
+        {std::string(100000, 'r') + "\n", "Tovan", "Rasmo"},  // one line only
+    };
+    const std::string path = test_env::work_dir() + "/long_names.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        ASSERT_TRUE(test_env::write_text(path, c.text));
+        std::string red = kDefaultRedName, blue = kDefaultBlueName;
+        read_names_file(path, red, blue);
+        EXPECT_EQ(red, c.red);
+        EXPECT_EQ(blue, c.blue);
+    }
+}
+
 TEST(NamesFile, TrimIsTheReadRule) {
     EXPECT_EQ(trim_name("Vuz "), "Vuz");
     EXPECT_EQ(trim_name("\t Vuz\r\n"), "Vuz");

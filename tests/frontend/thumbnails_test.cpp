@@ -63,10 +63,19 @@ TEST_F(Thumbnails, ScaledCopyIsCachedReusedAndRefreshed) {
     EXPECT_EQ(cached->h, 130);
     SDL_FreeSurface(cached);
 
-    // A cached copy of the right height is taken as it is.
+    // A cached copy of the thumbnail's size is taken as it is; one of the
+    // right height but another width is stale (of another picture) and made
+    // again.
+    write_png(cache, 231, 130, {0, 0, 255, 255});
+    ASSERT_TRUE(make(image));
+    EXPECT_EQ(w, 231);
+    cached = IMG_Load(cache.c_str());
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(cached->pixels)[2], 255) << "the blue copy was kept";
+    SDL_FreeSurface(cached);
     write_png(cache, 50, 130, {0, 0, 255, 255});
     ASSERT_TRUE(make(image));
-    EXPECT_EQ(w, 50);
+    EXPECT_EQ(w, 231);
 
     // Touching the picture makes the cache stale.
     fs::last_write_time(image, fs::file_time_type::clock::now() + std::chrono::seconds(5));

@@ -1,13 +1,16 @@
 // The track picture decoded a strip of rows at a time into its texture,
 // ahead on a thread or on the spot, against SDL_image's whole-picture load.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "base/striped_png.h"
 #include "render/picture_preload.h"
+#include "render/png_strips.h"
 #include "render_harness.h"
 
 namespace {
@@ -128,6 +131,59 @@ TEST_F(PictureLoad, DamagedOrMissingPictureGivesNoTexture) {
         preload_picture(path);
         EXPECT_EQ(load_track_picture(renderer, path), nullptr);
     }
+}
+
+// A picture of one decode: layout and rows as handed over, in place.
+struct Rows {
+    bool ok = false;
+    PngLayout layout;
+    std::vector<uint8_t> bytes;
+};
+
+template <typename Decode>
+Rows decode_rows(Decode decode) {
+    Rows r;
+    PngStripSink sink;
+    sink.begin = [&](const PngLayout& l) {
+        r.layout = l;
+        r.bytes.assign(l.row_bytes() * l.height, 0);
+        return true;
+    };
+    sink.strip = [&](uint32_t y0, uint32_t rows, const unsigned char* px, size_t pitch) {
+        for (uint32_t k = 0; k < rows; ++k)
+            std::memcpy(&r.bytes[(y0 + k) * r.layout.row_bytes()], px + k * pitch, r.layout.row_bytes());
+        return true;
+    };
+    r.ok = decode(sink);
+    return r;
+}
+
+// A picture in strips with a transparent colour gives the pixels libpng
+// gives it: RGBA, that colour transparent, every other pixel opaque.
+TEST_F(PictureLoad, AStripedPictureKeepsItsTransparentColour) {
+    const std::string path = write_picture("keyed.png", 300, 700, false, true);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // the colour of pixel (10, 20), as 16-bit samples
+    const unsigned char trns[] = {0, 0, 0, 6, 't', 'R', 'N', 'S', 0, 90, 0, 60, 0, 150, 0, 0, 0, 0};
+    std::string chunk(reinterpret_cast<const char*>(trns), sizeof trns);
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), 10));
+    for (int k = 0; k < 4; ++k) chunk[14 + k] = char(crc >> (24 - 8 * k));
+    bytes.insert(bytes.find("IDAT") - 4, chunk);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    const Rows striped = decode_rows([&](const PngStripSink& sink) { return decode_png_strips(path, 64, sink, 3); });
+    const Rows libpng = decode_rows([&](const PngStripSink& sink) { return decode_png_with_libpng(path, 64, sink); });
+    ASSERT_TRUE(striped.ok && libpng.ok);
+    EXPECT_TRUE(striped.layout.alpha);
+    EXPECT_TRUE(libpng.layout.alpha);
+    EXPECT_TRUE(striped.bytes == libpng.bytes);
+    int transparent = 0;
+    for (size_t i = 3; i < striped.bytes.size(); i += 4) transparent += striped.bytes[i] == 0;
+    EXPECT_GT(transparent, 0);
+    EXPECT_EQ(striped.bytes[(20 * 300 + 10) * 4 + 3], 0);
+    EXPECT_EQ(striped.bytes[(20 * 300 + 11) * 4 + 3], 255);
 }
 
 // On the software renderer the picture is a streaming texture in a format

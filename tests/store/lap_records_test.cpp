@@ -10,6 +10,8 @@
 
 #include "base/atomic_file.h"
 #include "store/data_path.h"
+#include "store/lap_record_save.h"
+#include "store/trace_files.h"
 #include "store_test_util.h"
 #include "test_env.h"
 
@@ -109,6 +111,36 @@ TEST_F(LapRecordsTest, NamesThatReadBackShortenedKeepTheirRecord) {
     EXPECT_EQ(best_trace_name("]x", 2), "");
 }
 
+// A record lap and its ghost: the ghost goes to the file the entry names; a
+// lap with no samples of its own names no ghost (an old file under that name
+// holds another lap); a lap that is no record writes nothing.
+TEST_F(LapRecordsTest, ARecordNamesItsGhostOnlyWhenTheGhostIsWritten) {
+    std::vector<CarState> lap(40);
+    for (size_t i = 0; i < lap.size(); ++i) lap[i].x = double(i);
+    SavedLap saved = record_lap_with_ghost("Vuz", 2, "Vuz.a.trace", 30.0, lap, 10);
+    EXPECT_EQ(saved.result, 2);
+    EXPECT_TRUE(saved.ghost_saved && saved.store_saved && !saved.ghost_failed);
+    EXPECT_EQ(store_text(), "[Vuz]\n2: 30.000 Vuz.a.trace\n");
+    std::vector<CarState> back;
+    ASSERT_TRUE(read_trace(data_path("Vuz.a.trace"), back));
+    EXPECT_EQ(back.size(), lap.size());
+
+    saved = record_lap_with_ghost("Vuz", 2, "Vuz.a.trace", 31.0, std::vector<CarState>(3), 10);
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_FALSE(saved.ghost_saved || saved.store_saved);
+    EXPECT_EQ(store_text(), "[Vuz]\n2: 30.000 Vuz.a.trace\n");
+    ASSERT_TRUE(read_trace(data_path("Vuz.a.trace"), back));
+    EXPECT_EQ(back.size(), lap.size());
+
+    saved = record_lap_with_ghost("Vuz", 2, "Vuz.a.trace", 29.0, {}, 10);
+    EXPECT_EQ(saved.result, 2);
+    EXPECT_TRUE(saved.store_saved && !saved.ghost_saved);
+    EXPECT_EQ(store_text(), "[Vuz]\n2: 29.000\n");
+    EXPECT_EQ(best_trace_name("Vuz", 2), "");
+    for (const auto& e : std::filesystem::directory_iterator(data_dir()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 TEST_F(LapRecordsTest, NoSlotOrNoNameIsNeverStored) {
     EXPECT_EQ(record_lap("Rasmo", 0, "x.trace", 10.0), 0);
     EXPECT_EQ(record_lap("Rasmo", -2, "x.trace", 10.0), 0);
@@ -128,24 +160,40 @@ TEST_F(LapRecordsTest, WholeMillisecondsSurviveTheThreeDecimals) {
     }
 }
 
-// A hand-edited time keeps its value through a rewrite for another player's
-// lap, whatever its size or number of decimals.
-TEST_F(LapRecordsTest, EveryTimeTheReaderAcceptsSurvivesARewrite) {
-    for (const char* text : {"1e61", "-1e61", "1e300", "1.7976931348623157e308", "1.23456", "0.0005", "5e-324",
-                             "0x1.8p3", "123456789.123456789", "12.345", "-0.000"}) {
+// A hand-edited time of any precision is read as written and written back
+// with three decimals, as every time is, when the store is rewritten for
+// another player's lap; a time beyond a billion seconds (no lap, and too long
+// for a line of the store in three decimals) is skipped like a damaged line.
+TEST_F(LapRecordsTest, HandEditedTimesAreWrittenBackWithThreeDecimals) {
+    const struct {
+        const char* text;
+        const char* written;  // null: not read
+    } cases[] = {
+        {"61.2345", "61.234"},       {"1.23456", "1.235"},
+        {"0.0005", "0.001"},         {"5e-324", "0.000"},
+        {"0x1.8p3", "12.000"},       {"123456789.123456789", "123456789.123"},
+        {"12.345", "12.345"},        {"-0.000", "-0.000"},
+        {"1e9", "1000000000.000"},   {"-1e9", "-1000000000.000"},
+        {"1000000000.001", nullptr}, {"1e61", nullptr},
+        {"-1e300", nullptr},         {"1.7976931348623157e308", nullptr},
+    };
+    for (const auto& c : cases) {
         store_test::clear_data_dir();
-        ASSERT_TRUE(test_env::write_text(lap_records_path(), std::string("[Hand]\n1: ") + text + " h.trace\n"));
+        ASSERT_TRUE(test_env::write_text(lap_records_path(), std::string("[Hand]\n1: ") + c.text + " h.trace\n"));
         LapRecords before;
         ASSERT_TRUE(load(before));
-        const double seconds = before["Hand"][1].seconds;
-        ASSERT_EQ(seconds, std::strtod(text, nullptr)) << text;
+        if (!c.written) {
+            EXPECT_TRUE(before["Hand"].empty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(before["Hand"][1].seconds, std::strtod(c.text, nullptr)) << c.text;
         ASSERT_NE(record_lap("Other", 1, "", 99.0), 0);
-        LapRecords after;
-        ASSERT_TRUE(load(after));
-        after.erase("Other");
-        EXPECT_EQ(after["Hand"][1].seconds, seconds) << text << " written as " << store_text();
-        EXPECT_EQ(after["Hand"][1].trace, "h.trace") << text;
-        EXPECT_EQ(format_lap_records(after), format_lap_records(before)) << text;
+        EXPECT_EQ(store_text(), std::string("[Hand]\n1: ") + c.written + " h.trace\n\n[Other]\n1: 99.000\n") << c.text;
+        // and from then on the store reads and writes back unchanged
+        const std::string once = store_text();
+        ASSERT_NE(record_lap("Other", 1, "", 98.0), 0);
+        EXPECT_EQ(store_text(), std::string("[Hand]\n1: ") + c.written + " h.trace\n\n[Other]\n1: 98.000\n")
+            << c.text << " after " << once;
     }
 }
 

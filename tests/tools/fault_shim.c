@@ -2,7 +2,7 @@
  * test. Loaded with LD_PRELOAD into the save driver; only calls on files
  * below DUSTLAP_FAULT_DIR count.
  *
- *   DUSTLAP_FAULT_OP    open, write, fsync, close or rename
+ *   DUSTLAP_FAULT_OP    open, write, fsync, close, rename or link
  *   DUSTLAP_FAULT_AT    which call of that kind (1 = the first)
  *   DUSTLAP_FAULT_KIND  enospc, eio, eintr, short (write only): the call
  *                       fails so (a short write writes half); kill: SIGKILL
@@ -22,8 +22,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum { OP_OPEN, OP_WRITE, OP_FSYNC, OP_CLOSE, OP_RENAME, OP_COUNT };
-static const char* const op_names[OP_COUNT] = {"open", "write", "fsync", "close", "rename"};
+enum { OP_OPEN, OP_WRITE, OP_FSYNC, OP_CLOSE, OP_RENAME, OP_LINK, OP_COUNT };
+static const char* const op_names[OP_COUNT] = {"open", "write", "fsync", "close", "rename", "link"};
 
 enum { MAX_FDS = 4096 };
 static unsigned char tracked[MAX_FDS];
@@ -174,6 +174,15 @@ int close(int fd) {
 int rename(const char* from, const char* to) {
     int (*real)(const char*, const char*) = (int (*)(const char*, const char*))next("rename");
     int act = watched_path(from) || watched_path(to) ? decide(OP_RENAME) : 0;
+    if (act == 1) return -1;
+    int r = real(from, to);
+    if (act == 2) raise(SIGKILL);
+    return r;
+}
+
+int link(const char* from, const char* to) {
+    int (*real)(const char*, const char*) = (int (*)(const char*, const char*))next("link");
+    int act = watched_path(from) || watched_path(to) ? decide(OP_LINK) : 0;
     if (act == 1) return -1;
     int r = real(from, to);
     if (act == 2) raise(SIGKILL);

@@ -35,6 +35,23 @@ inline std::vector<CarState> ghost(int generation) {
     return lap;
 }
 
+// A record lap with its ghost, the store and the ghost saved together: the
+// entry of generation g is a lap of record_seconds(g) with the ghost
+// kGhostFile; the entry it replaces may name another ghost file.
+inline const char* const kOldGhostFile = "Old.ring.trace";
+
+inline double record_seconds(int generation) {
+    return 100.0 - generation;  // each generation beats the one before
+}
+
+inline LapRecords record_store(int generation, const std::string& ghost_file) {
+    LapRecords r;
+    for (int p = 0; p < 5; ++p) r["Player " + std::to_string(p)][1] = {200.0 + p, "P" + std::to_string(p) + ".trace"};
+    r["Gen"][1] = {record_seconds(generation), ghost_file};
+    r["Gen"][2] = {50.5, "Gen.other.trace"};
+    return r;
+}
+
 // The report of generation g is the one of player g modulo the players the
 // prepared store holds.
 inline std::string report_player(int generation) {

@@ -91,13 +91,22 @@ class GameTest : public ::testing::Test {
         launch.start_laps = o.laps;
         launch.windowed = true;
         game = std::make_unique<GameLoop>(window, renderer, audio, fonts, launch);
-        game->keyboard_override = held;
+        game->inputs().hold_keys(held);
         game->initial_setup();
     }
 
     void frame_at(uint32_t t) {
         g_now = t;
         game->frame();
+    }
+
+    // Changes the running race as a saved race is put back: a copy of its
+    // state, edited, restored.
+    template <typename Edit>
+    void edit_race(Edit edit) {
+        RaceState state = game->race().state();
+        edit(state);
+        game->race().restore(state);
     }
 
     void press(SDL_Scancode s) {

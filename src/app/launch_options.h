@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "net/net_options.h"
+
 struct LaunchOptions {
     bool fast = false;
     bool arcade_flag = false;
@@ -22,6 +24,12 @@ struct LaunchOptions {
     int32_t start_laps = 0;
     std::string highscores_name;
     std::string report_path;
+    // A network race: "-host[=PORT]" or "-join=HOST[:PORT]", whichever came
+    // last, and "-net-sim=DELAY_MS[,JITTER_MS[,LOSS_PERCENT]]".
+    bool net_host = false;
+    std::string net_join_host;  // empty: not joining
+    uint16_t net_port = kDefaultNetPort;
+    NetSimSettings net_sim;
 };
 
 enum class ParseOutcome {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "frontend/menu_state.h"
 
 struct LaunchOptions {
     bool fast = false;
@@ -22,6 +25,8 @@ struct LaunchOptions {
     int32_t start_laps = 0;
     std::string highscores_name;
     std::string report_path;
+    // The lap counts the menu offers for a race; no option changes them.
+    std::vector<int> lap_table{kLapTable.begin(), kLapTable.end()};
 };
 
 enum class ParseOutcome {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/menu_state.h"
+#include "net/net_options.h"
 
 struct LaunchOptions {
     bool fast = false;
@@ -27,6 +28,12 @@ struct LaunchOptions {
     std::string report_path;
     // The lap counts the menu offers for a race; no option changes them.
     std::vector<int> lap_table{kLapTable.begin(), kLapTable.end()};
+    // A network race: "-host[=PORT]" or "-join=HOST[:PORT]", whichever came
+    // last, and "-net-sim=DELAY_MS[,JITTER_MS[,LOSS_PERCENT]]".
+    bool net_host = false;
+    std::string net_join_host;  // empty: not joining
+    uint16_t net_port = kDefaultNetPort;
+    NetSimSettings net_sim;
 };
 
 enum class ParseOutcome {

@@ -208,12 +208,15 @@ void draw_game_over(SDL_Renderer* renderer, int32_t width, int32_t height, const
     // faintly visible behind the text.
     fill(renderer, 0, 30, width, height - 30, pack_rgba(0, 0, 0, static_cast<uint8_t>(std::lround(185 * t))));
     const uint8_t a = static_cast<uint8_t>(std::lround(255 * t));
-    if (fonts.mono90) {
-        const TextSize ts = measure_text(fonts.mono90, "GAME OVER", scale);
-        draw_banner_text(renderer, fonts.mono90, "GAME OVER", (width - ts.w) / 2, height / 2 - ts.h, kGameOver.base,
-                         scale, kGameOver.light, kGameOver.dark, a);
+    // The display face of "WINNER!" and the countdown, so the game's end looks
+    // like the rest of it; the monospace only stands in when it is missing.
+    if (TTF_Font* title = fonts.sans96 ? fonts.sans96 : fonts.mono90) {
+        const TextSize ts = measure_text(title, "GAME OVER", scale);
+        draw_banner_text(renderer, title, "GAME OVER", (width - ts.w) / 2, height / 2 - ts.h, kGameOver.base, scale,
+                         kGameOver.light, kGameOver.dark, a);
     }
     const char* hint = "press SPACE or ESC for the menu";
-    const TextSize hs = measure_text(fonts.mono20, hint, scale);
-    draw_text(renderer, fonts.mono20, hint, (width - hs.w) / 2, height / 2 + hs.h, kPlainText, scale, a);
+    TTF_Font* hint_font = fonts.sans20 ? fonts.sans20 : fonts.mono20;
+    const TextSize hs = measure_text(hint_font, hint, scale);
+    draw_text(renderer, hint_font, hint, (width - hs.w) / 2, height / 2 + hs.h, kPlainText, scale, a);
 }

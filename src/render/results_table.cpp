@@ -42,7 +42,9 @@ void draw_results_table(SDL_Renderer* renderer, int32_t width, int32_t height, c
                         double t) {
     t = std::clamp(t, 0.0, 1.0);
     const uint8_t a = static_cast<uint8_t>(std::lround(255 * t));
-    if (a == 0 || !fonts.mono20) return;
+    // The rows in the HUD's face, as the column heads and the banners are.
+    TTF_Font* row_font = fonts.sans20 ? fonts.sans20 : fonts.mono20;
+    if (a == 0 || !row_font) return;
     const double scale = fonts.scale > 0 ? fonts.scale : 1.0;
     const int32_t x0 = (width - kTableWidth) / 2;
     int32_t y = height / 2 + 78;
@@ -67,20 +69,19 @@ void draw_results_table(SDL_Renderer* renderer, int32_t width, int32_t height, c
 
     for (const ResultRow& r : rows) {
         const uint32_t color = r.place == 1 ? kRunningTime : kPlainText;
-        draw_text(renderer, fonts.mono20, place_text(r.place), x0 + kPlaceX, y, color, scale, a);
+        draw_text(renderer, row_font, place_text(r.place), x0 + kPlaceX, y, color, scale, a);
         const SDL_Color body = unpack_rgba(colors[r.player == 2 ? 1 : 0]);
         SDL_SetRenderDrawColor(renderer, body.r, body.g, body.b, a);
         SDL_Rect swatch{x0 + kSwatchX, y + 6, 12, 12};
         SDL_RenderFillRect(renderer, &swatch);
-        draw_text(renderer, fonts.mono20, fitted(fonts.mono20, r.label, kNameMaxW, scale), x0 + kNameX, y, color, scale,
-                  a);
+        draw_text(renderer, row_font, fitted(row_font, r.label, kNameMaxW, scale), x0 + kNameX, y, color, scale, a);
         const std::string time = r.finished ? format_race_time(r.total_ms) : r.out_of_time ? "out of time" : "\u2013";
         const uint32_t time_color = r.out_of_time ? kOutOfTime : color;
-        draw_text(renderer, fonts.mono20, time, x0 + kTimeRight - measure_text(fonts.mono20, time, scale).w, y,
-                  time_color, scale, a);
+        draw_text(renderer, row_font, time, x0 + kTimeRight - measure_text(row_font, time, scale).w, y, time_color,
+                  scale, a);
         const std::string best = r.best_lap_ms ? format_race_time(r.best_lap_ms) : "\u2013";
-        draw_text(renderer, fonts.mono20, best, x0 + kBestRight - measure_text(fonts.mono20, best, scale).w, y,
-                  kBestTime, scale, a);
+        draw_text(renderer, row_font, best, x0 + kBestRight - measure_text(row_font, best, scale).w, y, kBestTime,
+                  scale, a);
         y += kRowStep;
     }
 

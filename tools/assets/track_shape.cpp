@@ -239,6 +239,10 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
             CoursePool p;
             if (!(f >> p.x >> p.y >> p.rx >> p.ry) || p.rx <= 0 || p.ry <= 0) return bad();
             course.pools.push_back(p);
+        } else if (word == "overhang") {
+            CourseOverhang o;
+            if (!(f >> o.x >> o.y >> o.r) || o.r <= 0) return bad();
+            course.overhangs.push_back(o);
         } else if (word == "crossing") {
             CourseCrossing c;
             if (!(f >> c.x >> c.y >> c.r) || c.r <= 0) return bad();

@@ -22,6 +22,9 @@
 //   pool X Y RX RY            an oval of water
 //   crossing X Y R            two parts of the route may meet within R cells
 //                             of this point (a figure eight's crossing)
+//   overhang X Y R            scenery reaching over the road within R cells of
+//                             this point (a canopy of trees, an arch of rock)
+//                             that hides what lies beyond it; drawing only
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,10 @@ struct CourseCrossing {
     double x = 0, y = 0, r = 0;
 };
 
+struct CourseOverhang {
+    double x = 0, y = 0, r = 0;
+};
+
 struct Course {
     int32_t width = 0, height = 0;
     std::string theme;
@@ -58,6 +65,7 @@ struct Course {
     std::vector<CourseRiver> rivers;
     std::vector<CoursePool> pools;
     std::vector<CourseCrossing> crossings;
+    std::vector<CourseOverhang> overhangs;
 };
 
 // One sample of the built centre line, about a cell apart.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/file_names.h"
+#include "track/track_slots.h"
 
 int32_t parse_race_laps(const char* text) {
     if (!text || !*text) return 0;
@@ -95,8 +96,8 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
                 std::fprintf(err,
                              "ignoring -net-sim= (need DELAY_MS[,JITTER_MS[,LOSS_PERCENT]], 0..%u ms, 0..100 %%): %s\n",
                              kMaxNetSimDelayMs, a);
-        } else if (a[0] >= '1' && a[0] <= '9' && a[1] == '\0')
-            o.start_slot = a[0] - '0';
+        } else if (const int32_t slot = parse_slot_number(a))
+            o.start_slot = slot;
         else
             std::fprintf(err, "ignoring unrecognised argument: %s\n", a);
     }

@@ -103,6 +103,8 @@ void GameLoop::update() {
     clock_.last_alpha = alpha;
     drawn_.red_pose = interpolated_pose(race_.racer(1).car, alpha);
     drawn_.blue_pose = interpolated_pose(race_.racer(2).car, alpha);
+    for (int p = 0; p < 2; ++p)
+        drawn_.ghosts[p] = screen_.ghosts_shown() ? race_.ghost(p + 1, alpha) : std::nullopt;
     drawn_.alpha = alpha;
     drawn_.t = t;
     drawn_.t2 = t2;
@@ -121,7 +123,7 @@ void GameLoop::update() {
 void GameLoop::draw() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    screen_.draw(drawn_, stage_, race_, countdown_.look(drawn_.t2), countdown_.running());
+    screen_.draw(drawn_, stage_, race_.state(), race_.outcome(), countdown_.look(drawn_.t2), countdown_.running());
     overlays_.draw(drawn_.t);
     present();
 }

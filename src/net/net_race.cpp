@@ -1,6 +1,7 @@
 #include "net/net_race.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "net/race_state_codec.h"
@@ -90,6 +91,25 @@ void run_confirmed_step(NetRace& race, const NetEffects& effects) {
     }
 }
 
+// The cars' places in the current race, run again to the step they were at
+// before, against `before`.
+void note_jumps(NetRace& race, const CarState before[kNetCars]) {
+    for (int k = 0; k < kNetCars; ++k) {
+        const CarState& now = racer_of(race.current, k).car.state;
+        CarJump& j = race.jumps[k];
+        const double dx = now.x - before[k].x, dy = now.y - before[k].y;
+        j.x += dx;
+        j.y += dy;
+        j.heading += std::remainder(now.heading - before[k].heading, 2 * M_PI);
+        if (k != race.local && (dx != 0 || dy != 0)) {
+            const double d = std::hypot(dx, dy);
+            ++race.stats.jumps;
+            race.stats.jump_sum += d;
+            race.stats.jump_max = std::max(race.stats.jump_max, d);
+        }
+    }
+}
+
 }  // namespace
 
 uint32_t net_virtual_ticks(uint32_t step) {
@@ -169,6 +189,7 @@ void start_net_race(NetRace& race, const RaceConfig& config, const RaceState& st
     race.marks.clear();
     race.hashes_to_send.clear();
     race.hand_over_after = 0;
+    race.jumps[0] = race.jumps[1] = CarJump{};
     race.stats = NetRaceStats{};
 }
 
@@ -189,8 +210,13 @@ void net_race_advance(NetRace& race, uint32_t steps, const Controls& local_input
     while (race.confirmed_step < frontier) run_confirmed_step(race, effects);
 
     uint32_t from = race.now_step;
+    const uint32_t was_at = race.now_step;
+    CarState before[kNetCars];
     const bool wrong = earliest_misprediction(race.inputs) != kNoStep;
-    if (wrong || race.resync) {
+    const bool again = wrong || race.resync;
+    if (again) {
+        before[0] = race.current.red.car.state;
+        before[1] = race.current.blue.car.state;
         copy_for_guessing(race.confirmed, race.current);
         from = race.confirmed_step;
         if (wrong) {
@@ -200,12 +226,14 @@ void net_race_advance(NetRace& race, uint32_t steps, const Controls& local_input
         }
         clear_misprediction(race.inputs);
         race.resync = false;
+        if (from == was_at) note_jumps(race, before);
     }
     for (uint32_t s = from; s < target; ++s) {
         const Controls red = input_for_run(race.inputs, 0, s);
         const Controls blue = input_for_run(race.inputs, 1, s);
         race.scratch.clear();
         net_race_step(race.current, race.config, s, red, blue, race.scratch, false);
+        if (again && s + 1 == was_at) note_jumps(race, before);
     }
     race.stats.steps += target - from;
     race.now_step = target;

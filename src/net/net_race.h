@@ -61,6 +61,12 @@ RaceState net_race_start_state(const RaceConfig& config, int32_t laps, bool flyi
 bool net_race_step(RaceState& state, const RaceConfig& config, uint32_t step, const Controls& red, const Controls& blue,
                    RaceEvents& events, bool keep_samples);
 
+// How far a car's guessed place moved when the race was run again: where it
+// is now less where it was, summed since the drawing last took it.
+struct CarJump {
+    double x = 0, y = 0, heading = 0;
+};
+
 struct NetRaceStats {
     uint64_t steps = 0;          // steps the current race ran (guessed or known)
     uint64_t rollbacks = 0;      // times a guess proved wrong and the race ran again
@@ -68,6 +74,9 @@ struct NetRaceStats {
     uint32_t deepest_rerun = 0;  // the longest re-run, in steps
     uint64_t held_frames = 0;    // frames the race waited for the other computer
     uint32_t adoptions = 0;      // host states taken over
+    // How far the other car moved in the re-runs that moved it (cells).
+    uint64_t jumps = 0;
+    double jump_sum = 0, jump_max = 0;
 };
 
 // A half-second mark: the confirmed race's hash there on each side.
@@ -107,6 +116,7 @@ struct NetRace {
     std::vector<StateHash> hashes_to_send;
     uint32_t hand_over_after = 0;  // host: no state handed over before this confirmed step
 
+    CarJump jumps[kNetCars];  // for drawing: taken and cleared by the game
     NetRaceStats stats;
     RaceEvents scratch;  // reused by every step
 };

@@ -187,6 +187,29 @@ void draw_last_lap(SDL_Renderer* renderer, const ViewRect& vp, uint32_t final_la
     draw_text(renderer, fonts.mono90, "Last Lap", x, y, pack_rgba(255, 70, 70), scale, 255);
 }
 
+SDL_Rect wrong_way_board(const ViewRect& vp, int32_t tw, int32_t th) {
+    const int32_t pad_x = th / 2 + 6, pad_y = th / 5 + 4;
+    const int32_t w = tw + 2 * pad_x, h = th + 2 * pad_y;
+    return SDL_Rect{vp.x + (vp.w - w) / 2, vp.y + static_cast<int32_t>(vp.h * 0.3) - h / 2, w, h};
+}
+
+void draw_wrong_way(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, bool shown) {
+    TTF_Font* font = fonts.sans40 ? fonts.sans40 : fonts.mono20;
+    if (!shown || !font) return;
+    const double scale = text_scale(fonts);
+    const char* text = "WRONG WAY";
+    const TextSize ts = measure_text(font, text, scale);
+    if (ts.w < 1 || ts.h < 1) return;
+    const SDL_Rect b = wrong_way_board(vp, ts.w, ts.h);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    fill(renderer, b.x + 4, b.y + 4, b.w, b.h, 0, 0, 0, 110);  // shadow
+    fill(renderer, b.x, b.y, b.w, b.h, 250, 250, 250, 255);    // rim
+    const int32_t rim = std::max<int32_t>(3, b.h / 14);
+    fill(renderer, b.x + rim, b.y + rim, b.w - 2 * rim, b.h - 2 * rim, 205, 28, 32, 255);
+    draw_text(renderer, font, text, b.x + (b.w - ts.w) / 2, b.y + (b.h - ts.h) / 2, pack_rgba(255, 255, 255), scale,
+              255);
+}
+
 void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, uint8_t alpha) {
     if (alpha == 0) return;
     TTF_Font* font = fonts.sans96 ? fonts.sans96 : fonts.mono90;

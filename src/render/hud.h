@@ -46,6 +46,11 @@ void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& viewport, const LapB
 void draw_last_lap(SDL_Renderer* renderer, const ViewRect& viewport, uint32_t final_lap_ticks, const FontSet& fonts,
                    uint32_t now);
 void draw_winner(SDL_Renderer* renderer, const ViewRect& viewport, const FontSet& fonts, uint8_t alpha);
+// The sign of a car going round the wrong way: white "WRONG WAY" on a red
+// board with a white rim, 30 % down the view, while `shown`.
+void draw_wrong_way(SDL_Renderer* renderer, const ViewRect& viewport, const FontSet& fonts, bool shown);
+// Where the board goes in the view, for a text of tw x th (logical).
+SDL_Rect wrong_way_board(const ViewRect& viewport, int32_t tw, int32_t th);
 void draw_divider(SDL_Renderer* renderer, int32_t width, int32_t height);
 // t runs from 0 to 1 over the fade-in.
 void draw_game_over(SDL_Renderer* renderer, int32_t width, int32_t height, const FontSet& fonts, double t);

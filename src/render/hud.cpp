@@ -149,6 +149,19 @@ void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const PlayerView&
                   pack_rgba(180, 160, 220), scale, 255);
 }
 
+const char* record_line(const LapBanner& banner) {
+    if (banner.record == 0) return "";
+    if (banner.not_kept) return banner.record == 2 ? "Fastest Lap, Not Saved" : "Best Lap, Not Saved";
+    return banner.record == 2 ? "New Lap Record!" : "Personal Best!";
+}
+
+void draw_view_notice(SDL_Renderer* renderer, const ViewRect& vp, ProblemNotice& notice, const FontSet& fonts,
+                      uint32_t now) {
+    if (const uint8_t a = problem_notice_alpha(notice, now))
+        draw_problem_notice(renderer, fonts.sans13, text_scale(fonts), notice.lines, SDL_Rect{vp.x, vp.y, vp.w, vp.h},
+                            40, a);
+}
+
 void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const LapBanner& banner, const FontSet& fonts,
                     uint32_t now) {
     const int a = popup_alpha(banner.until_ticks, now);
@@ -166,8 +179,12 @@ void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const LapBanner&
 
     if (banner.record == 0 || !fonts.sans40) return;
     const bool lap_record = banner.record == 2;
-    const char* line = lap_record ? "New Lap Record!" : "Personal Best!";
-    const uint32_t line_color = lap_record ? pack_rgba(255, 45, 45) : pack_rgba(255, 255, 40);
+    const char* line = record_line(banner);
+    // A record that was not kept says so in amber, the store's problem
+    // standing in the view's notice.
+    const uint32_t line_color = banner.not_kept ? pack_rgba(255, 160, 60)
+                                : lap_record    ? pack_rgba(255, 45, 45)
+                                                : pack_rgba(255, 255, 40);
     const TextSize ls = measure_text(fonts.sans40, line, scale);
     if (ls.w < 1 || ls.h < 1) return;
     const int32_t lx = vp.x + (vp.w - ls.w) / 2, ly = y + ts.h + ts.h / 8;

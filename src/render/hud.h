@@ -11,6 +11,7 @@
 #include "race/racer.h"
 #include "render/font_set.h"
 #include "render/player_view.h"
+#include "render/problem_notice.h"
 
 // Best, total and popup times: "S.HH" below a minute, "M:SS.HH" from then on
 // (rounded to the hundredth, so 59 995 ms already shows a minute).
@@ -40,6 +41,13 @@ LapBandLayout lap_band_layout(const ViewRect& viewport, const FontSet& fonts);
 // bar, running lap time, best lap, total and the ghost mark.
 void draw_lap_band(SDL_Renderer* renderer, const ViewRect& viewport, const PlayerView& view, const Racer& racer,
                    int32_t race_laps, int32_t lap_ms, int32_t total_ms, const FontSet& fonts, bool ghost_on);
+// The line under the popup's time: "New Lap Record!", "Personal Best!", or
+// for a record the store could not keep "Fastest Lap, Not Saved" / "Best Lap,
+// Not Saved"; empty for no record.
+const char* record_line(const LapBanner& banner);
+// The view's own notice (a record not saved), under its lap band, while it lasts.
+void draw_view_notice(SDL_Renderer* renderer, const ViewRect& viewport, ProblemNotice& notice, const FontSet& fonts,
+                      uint32_t now);
 void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& viewport, const LapBanner& banner, const FontSet& fonts,
                     uint32_t now);
 // final_lap_ticks: when the race's last lap began (PlayerView), 0 not yet.

@@ -66,11 +66,11 @@ void GameLoop::initial_setup() {
     std::vector<std::string> conf_problems = inputs_.open_gamepads(input_conf_path(data_dir()));
     if (!conf_problems.empty()) raise_problem(overlays_.problems(), std::move(conf_problems));
 
-    int mode = 0, laps = 3, slot = 0;
+    int mode = 0, laps = kLapTable[0], slot = 0;
     bool menu_started = false;
     if (options_.menu || options_.help_screen) {
         if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &menu_started, &race_.name(1),
-                      &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems()))
+                      &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems(), &options_.lap_table))
             running_ = false;
         apply_menu_choice(mode, laps, slot);
     } else if (straight_in) {
@@ -81,8 +81,9 @@ void GameLoop::initial_setup() {
             window_, renderer_, audio_, fonts_, fullscreen_, now_ticks, [this] { stage_.attach_deferred_picture(); },
             &overlays_.problems());
         stage_.attach_deferred_picture();
-        if (!go_on || !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
-                                &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems()))
+        if (!go_on ||
+            !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
+                      &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table))
             running_ = false;
         apply_menu_choice(mode, laps, slot);
     }
@@ -104,10 +105,10 @@ void GameLoop::go_to_menu() {
     // A race left during its countdown would otherwise beep on into the next.
     countdown_.abandon(now_ticks(), audio_);
     sound_.leave_race();
-    int mode = 0, laps = 3, slot = 0;
+    int mode = 0, laps = kLapTable[0], slot = 0;
     bool started = false;
     if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &started, &race_.name(1),
-                  &race_.name(2), false, now_ticks, &overlays_.problems())) {
+                  &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table)) {
         running_ = false;
         return;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "render/hud_palette.h"
 #include "render/text.h"
 
 namespace {
@@ -40,8 +41,8 @@ void Overlays::draw_notice(uint32_t now) {
     const TextSize size = measure_text(font, text, scale_);
     int x = 640 - size.w / 2;
     int y = 216 - size.h / 2;
-    draw_text(renderer_, font, text, x + 3, y + 3, pack_rgba(0, 0, 0), scale_, static_cast<uint8_t>(170 * f));
-    draw_text(renderer_, font, text, x, y, pack_rgba(255, 220, 110), scale_, static_cast<uint8_t>(255 * f));
+    draw_text(renderer_, font, text, x + 3, y + 3, hud_palette::kShadow, scale_, static_cast<uint8_t>(170 * f));
+    draw_text(renderer_, font, text, x, y, hud_palette::kNotice, scale_, static_cast<uint8_t>(255 * f));
 }
 
 void Overlays::draw_status_text(TTF_Font* font, const std::string& text, int x, int y, uint32_t colour) {
@@ -67,8 +68,8 @@ void Overlays::draw(uint32_t t) {
     if (show_fps_) {
         char text[32];
         std::snprintf(text, sizeof text, "%.0f fps", fps_);
-        draw_status_text(fonts_.mono14, text, 8, 36, pack_rgba(180, 230, 180));
+        draw_status_text(fonts_.mono14, text, 8, 36, hud_palette::kFps);
     }
     if (!status_.text.empty() && t < status_.until)
-        draw_status_text(fonts_.mono14, status_.text, 8, h + 36, pack_rgba(240, 80, 70));
+        draw_status_text(fonts_.mono14, status_.text, 8, h + 36, hud_palette::kStatus);
 }

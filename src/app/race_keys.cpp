@@ -6,9 +6,9 @@
 
 #include "app/game_loop.h"
 #include "base/clock.h"
+#include "input/slot_keys.h"
 #include "render/render_settings.h"
 #include "render/view.h"
-#include "track/track_slots.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr float kVolumeStep = 0.05f;
 
 }  // namespace
 
-// Keys 1 to 9 choose a track slot (GameLoop::load_slot); the rest are here.
+// The digit keys choose a track slot (GameLoop::load_slot); the rest are here.
 const GameLoop::RaceKey GameLoop::kRaceKeys[] = {
     {SDL_SCANCODE_BACKSPACE, &GameLoop::restart_key, 1},
     {SDL_SCANCODE_L, &GameLoop::toggle_flying_start, 0},
@@ -86,8 +86,8 @@ void GameLoop::poll_events() {
             continue;
         }
         inputs_.key_down(s);
-        if (s >= SDL_SCANCODE_1 && s < SDL_SCANCODE_1 + kTrackSlots) {
-            load_slot(s - SDL_SCANCODE_1 + 1);
+        if (const int32_t slot = slot_of_key(s)) {
+            load_slot(slot);
             continue;
         }
         handle_key(s, kRaceKeys);

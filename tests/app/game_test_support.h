@@ -81,7 +81,8 @@ class GameTest : public ::testing::Test {
         symlink(from.c_str(), to.c_str());
     }
 
-    void start(const GameOptions& o) {
+    // lap_table: what the menu offers; empty for the game's own.
+    void start(const GameOptions& o, const std::vector<int>& lap_table = {}) {
         LaunchOptions launch;
         launch.fast = o.fast;
         launch.arcade_flag = o.arcade;
@@ -90,6 +91,7 @@ class GameTest : public ::testing::Test {
         launch.start_slot = o.slot;
         launch.start_laps = o.laps;
         launch.windowed = true;
+        if (!lap_table.empty()) launch.lap_table = lap_table;
         game = std::make_unique<GameLoop>(window, renderer, audio, fonts, launch);
         game->inputs().hold_keys(held);
         game->initial_setup();

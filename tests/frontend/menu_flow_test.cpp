@@ -132,6 +132,25 @@ TEST_F(MenuFlow, LeavingDuringTheCountdownStopsItAndItsBeeps) {
     EXPECT_EQ(game->countdown().look(game_test::g_now).index, -1) << "nor a GO to show";
 }
 
+// A lap count added to the table is offered by the menu, reached with R and
+// raced: nothing else names how many counts there are.
+TEST_F(MenuFlow, AFourthLapCountInTheTableIsChosenAndRaced) {
+    start(game_test::GameOptions{true, false, false, false, 1, 0}, {3, 5, 10, 20});
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    // Race (at the first count), then R steps to 5, 10 and 20.
+    script({key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_R, SDLK_r),
+            key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_2, SDLK_2),
+            key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+    testing::internal::CaptureStdout();
+    game->frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(g_script.empty());
+    EXPECT_NE(out.find("menu: race of 20 laps on track 2\n"), std::string::npos) << out;
+    EXPECT_EQ(game->race().session().laps, 20);
+    EXPECT_FALSE(game->race().session().flying_start);
+    EXPECT_TRUE(game->countdown().running());
+}
+
 TEST_F(MenuFlow, QuittingTheMenuEndsTheGameAndStillKeepsTheNames) {
     push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // the menu's: quit

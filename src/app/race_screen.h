@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "app/game_race.h"
-#include "race/race_results.h"
 #include "app/track_stage.h"
 #include "race/race_events.h"
+#include "race/race_results.h"
 #include "render/countdown_overlay.h"
 #include "render/font_set.h"
 #include "render/player_view.h"
@@ -22,10 +22,11 @@
 struct DrawnFrame {
     CarPose red_pose, blue_pose;
     std::optional<CarPose> ghosts[2];  // red, blue
-    double alpha = 0;        // between the last two physics steps
+    double alpha = 0;                  // between the last two physics steps
     // The race's clock after the events, and after the steps: the wall
     // clock, or in a network race the clock made from the steps.
     uint32_t t = 0, t2 = 0;
+    uint32_t wall = 0;  // the wall clock after the events: notices, overlays
 };
 
 class RaceScreen {

@@ -300,8 +300,7 @@ void draw_car(SDL_Renderer* renderer, SDL_Texture* sprite, uint32_t body_color, 
 
 void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, int shown_h, const Track& track,
                       const PlayerView& own, const CarPose& own_pose, uint8_t own_alpha, const PlayerView& other,
-                      const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose,
-                      bool show_other) {
+                      const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose, bool show_other) {
     const ViewRect& vp = own.viewport;
     const ViewPlacement place = place_view(own, own_pose, track, shown_w, shown_h);
     const SDL_Rect vp_rect{vp.x, vp.y, vp.w, vp.h};

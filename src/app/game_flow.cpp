@@ -25,6 +25,7 @@
 #include "render/picture_preload.h"
 #include "render/render_settings.h"
 #include "render/sprite.h"
+#include "render/track_tiles.h"
 #include "render/view.h"
 #include "render/world.h"
 #include "sim/car_physics.h"
@@ -53,13 +54,38 @@ bool GameLoop::load_track_into_game(const std::string& path) {
     const std::string picture = image_path_for(path);
     const bool preloaded = picture_preloaded(picture);
     const bool later = defer_track_picture && preloaded;
+    std::string old_picture;
+    SDL_Texture* spare = nullptr;
+    if (!preloaded) {
+        // A track changed in the race: its file is read on a thread of its
+        // own while the picture decodes on the others, straight into its
+        // texture. That is the old picture's, when they are of one size, or
+        // a new one made once the old is gone, so that two are never held
+        // at once; should the new track fail to read, the old picture is
+        // loaded again. The views' tiles of the old one go too.
+        preload_track(path);
+        destroy_view_tiles(red_view.tiles);
+        destroy_view_tiles(blue_view.tiles);
+        if (image_texture.texture) {
+            old_picture = image_path_for(track_path);
+            spare = image_texture.texture;
+            image_texture = SizedTexture{};
+            shown_texture = raster_texture;
+        }
+    }
     // A preloaded picture is taken first: its strips go into the texture
     // while the track's maps are still being made. It has nothing to say, so
     // the log reads the same either way.
-    SDL_Texture* img = preloaded && !later ? load_track_picture(renderer, picture) : nullptr;
+    SDL_Texture* img = !later ? load_track_picture(renderer, picture, spare) : nullptr;
     Track loaded;
     if (!load_track_preloaded(path, loaded)) {
         if (img) SDL_DestroyTexture(img);
+        if (!old_picture.empty()) {
+            image_texture.texture = load_track_picture(renderer, old_picture);
+            if (image_texture.texture)
+                SDL_QueryTexture(image_texture.texture, nullptr, nullptr, &image_texture.width, &image_texture.height);
+            shown_texture = show_image && image_texture.texture ? image_texture : raster_texture;
+        }
         return false;
     }
     Track previous = std::move(track);
@@ -70,9 +96,8 @@ bool GameLoop::load_track_into_game(const std::string& path) {
     if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
     image_texture = SizedTexture{};
     deferred_picture.clear();
-    // A picture too large to hold is left out (one line says so); the track
+    // A picture too large to hold was left out (one line said so); the track
     // still loads and is drawn from its grid.
-    if (!preloaded) img = load_track_picture(renderer, picture);
     if (img) {
         image_texture.texture = img;
         SDL_QueryTexture(img, nullptr, nullptr, &image_texture.width, &image_texture.height);
@@ -154,7 +179,7 @@ void GameLoop::start_race(bool wipe_ghosts, bool keep_music) {
     audio.music_volume = clamp01(music_volume);
     if (!keep_music) {
         resume_music();
-        play_music(audio, pick_next_song(song_index));
+        play_music_soon(audio, pick_next_song(song_index));
         // A practice song starts at once, but never against the player's M.
         // It counts as started even when M has it off, so that M brings it in.
         if (race.session.no_countdown) {
@@ -253,8 +278,9 @@ void GameLoop::initial_setup() {
         }
     } else {
         // The intro has started the menu music already; the menu carries it on.
-        const bool go_on = run_intro(window, renderer, audio, fonts, fullscreen, now_ticks,
-                                     [this] { attach_deferred_picture(); }, &problem_notice);
+        const bool go_on = run_intro(
+            window, renderer, audio, fonts, fullscreen, now_ticks, [this] { attach_deferred_picture(); },
+            &problem_notice);
         attach_deferred_picture();
         if (!go_on || !run_menu(window, renderer, audio, fullscreen, false, &mode, &laps, &slot, &menu_started,
                                 &race.red.name, &race.blue.name, false, now_ticks, &problem_notice))

@@ -70,6 +70,8 @@ GameLoop::GameLoop(SDL_Window* window_, SDL_Renderer* renderer_, AudioEngine& au
       phys_scale(fonts_.scale > 0 ? fonts_.scale : 1.0) {}
 
 GameLoop::~GameLoop() {
+    // a song still decoding for this game is not wanted any more
+    finish_music_loads();
     if (image_texture.texture) SDL_DestroyTexture(image_texture.texture);
     if (raster_texture.texture) SDL_DestroyTexture(raster_texture.texture);
     destroy_view_textures(blue_view);

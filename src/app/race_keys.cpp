@@ -43,14 +43,14 @@ void GameLoop::set_music_volume(float volume) {
 }
 
 void GameLoop::play_game_over_music() {
-    play_music(audio, kGameOverMusicFile);
+    play_music_soon(audio, kGameOverMusicFile);
     audio.music_volume = 0.5f;
     music_active = true;
     start_music_playing(audio, music_enabled, fade_coefficient(audio, 2.0));
 }
 
 void GameLoop::play_next_song() {
-    play_music(audio, pick_next_song(song_index));
+    play_music_soon(audio, pick_next_song(song_index));
     music_active = true;
     music_start_ticks = 0;
     start_music_playing(audio, music_enabled);

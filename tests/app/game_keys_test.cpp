@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "game_test_support.h"
 #include "png_fixture.h"
@@ -250,6 +251,60 @@ TEST_F(GameFlow, APictureTooLargeToHoldIsLeftOutAndTheTrackStillLoads) {
     EXPECT_EQ(game->image_texture.texture, nullptr);
     EXPECT_FALSE(game->show_image);
     EXPECT_EQ(game->shown_texture.texture, game->raster_texture.texture);
+}
+
+// A slot key in the race loads the slot's track with its picture (in place of
+// the old picture, whatever their sizes); a track that fails to read keeps the
+// old track and picture on the screen.
+TEST_F(GameFlow, ASlotKeyBringsItsPictureAndABrokenTrackKeepsTheOldOne) {
+    const struct {
+        const char* track;
+        int w, h;
+        uint8_t red;
+    } files[] = {{"tracks/1_small", 96, 64, 10},
+                 {"tracks/2_small", 96, 64, 200},
+                 {"tracks/4_small", 80, 40, 120},
+                 {"tracks/3_broken", 96, 64, 60}};
+    for (const auto& f : files) {
+        write_track(std::string(f.track) + ".trk");
+        SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, f.w, f.h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(img, nullptr, SDL_MapRGBA(img->format, f.red, 100, 30, 255));
+        ASSERT_EQ(IMG_SavePNG(img, (std::string(f.track) + ".png").c_str()), 0);
+        SDL_FreeSurface(img);
+    }
+    test_env::write_text("tracks/3_broken.trk", "5 5\nggggg\n");
+    start(GameOptions{true, false, false, false, 1, 0});
+    // the red of the picture shown, read from its texture
+    auto shown_red = [&] {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(game->shown_texture.texture, nullptr, &pixels, &pitch) != 0) return -1;
+        Uint32 format = 0;
+        SDL_QueryTexture(game->shown_texture.texture, &format, nullptr, nullptr, nullptr);
+        uint8_t r = 0, g = 0, b = 0;
+        SDL_PixelFormat* pf = SDL_AllocFormat(format);
+        SDL_GetRGB(*static_cast<Uint32*>(pixels), pf, &r, &g, &b);
+        SDL_FreeFormat(pf);
+        SDL_UnlockTexture(game->shown_texture.texture);
+        return int(r);
+    };
+    EXPECT_EQ(shown_red(), 10);
+    for (const auto& [key, slot, w, red] : {std::tuple{SDL_SCANCODE_2, 2, 96, 200},
+                                            {SDL_SCANCODE_4, 4, 80, 120},
+                                            {SDL_SCANCODE_1, 1, 96, 10},
+                                            {SDL_SCANCODE_3, 1, 96, 10}}) {
+        SCOPED_TRACE(SDL_GetScancodeName(key));
+        testing::internal::CaptureStdout();
+        press(key);
+        frame_at(game_test::g_now + 16);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("failed to load") != std::string::npos, key == SDL_SCANCODE_3) << out;
+        EXPECT_EQ(game->track_slot, slot);
+        EXPECT_TRUE(game->show_image);
+        EXPECT_EQ(game->shown_texture.texture, game->image_texture.texture);
+        EXPECT_EQ(game->shown_texture.width, w);
+        EXPECT_EQ(shown_red(), red);
+    }
 }
 
 TEST_F(GameFlow, TWithoutAPictureOnlySaysSo) {

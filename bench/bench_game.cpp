@@ -67,11 +67,10 @@ bool open_session(Session& s, const char* driver, bool accelerated) {
     launch.start_slot = 1;
     launch.windowed = true;
     s.game = std::make_unique<GameLoop>(s.window, s.renderer, s.audio, s.fonts, launch);
-    s.game->keyboard_override = s.held;
-    s.game->vsync = false;
-    SDL_RenderSetVSync(s.renderer, 0);
+    s.game->inputs().hold_keys(s.held);
+    s.game->set_vsync(false);
     s.game->initial_setup();
-    s.game->ghost_playback = true;
+    s.game->screen().show_ghosts(true);
     // both players accelerate; red steers right, blue left, so both drift and lay trails
     s.held[SDL_SCANCODE_F] = s.held[SDL_SCANCODE_KP_ENTER] = 1;
     s.held[SDL_SCANCODE_X] = s.held[SDL_SCANCODE_KP_1] = 1;

@@ -10,6 +10,8 @@ packages=(
   # libFuzzer for make fuzz
   libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libmpg123-dev libmp3lame-dev libpng-dev zlib1g-dev
+  # network races
+  libenet-dev
   # the accelerated renderer under X without a GPU driver (llvmpipe)
   libgl1-mesa-dri libegl-mesa0
   # tests and benchmarks

@@ -37,7 +37,8 @@ bool display_may_exist(const DisplayEnvironment& e, const std::string& dri_dir) 
     // The Wayland library's own rule: an absolute name is the socket itself,
     // any other lies in the runtime folder, "wayland-0" when none is named.
     const std::string socket = e.wayland_display.empty() ? "wayland-0" : e.wayland_display;
-    if (socket[0] == '/' ? path_exists(socket) : (!e.runtime_dir.empty() && path_exists(fs::path(e.runtime_dir) / socket)))
+    if (socket[0] == '/' ? path_exists(socket)
+                         : (!e.runtime_dir.empty() && path_exists(fs::path(e.runtime_dir) / socket)))
         return true;
     return has_drm_card(dri_dir);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/clock.h"
+#include "input/key_names.h"
 #include "input/keyboard_check.h"
 #include "render/text.h"
 
@@ -55,8 +56,9 @@ void draw_cap(SDL_Renderer* renderer, const FontSet& fonts, const Cap& cap, bool
         fill(renderer, SDL_Rect{cap.x, cap.y, cap.w, kCapH}, player.r, player.g, player.b);
     else
         fill(renderer, SDL_Rect{cap.x, cap.y, cap.w, kCapH}, 52, 56, 66);
-    const TextSize ts = measure_text(fonts.mono20, cap.label, scale);
-    draw_text(renderer, fonts.mono20, cap.label, cap.x + (cap.w - ts.w) / 2, cap.y + (kCapH - ts.h) / 2,
+    const std::string label = layout_label(cap.scancode, cap.label);
+    const TextSize ts = measure_text(fonts.mono20, label, scale);
+    draw_text(renderer, fonts.mono20, label, cap.x + (cap.w - ts.w) / 2, cap.y + (kCapH - ts.h) / 2,
               held ? pack_rgba(255, 255, 255) : pack_rgba(200, 200, 210), scale, 255);
 }
 
@@ -78,7 +80,7 @@ void draw_screen(SDL_Renderer* renderer, const FontSet& fonts, const KeyboardChe
         std::snprintf(head, sizeof head, "Combination %zu of %zu: hold all of these together", c.current + 1,
                       c.steps.size());
         centred(fonts.mono20, head, 120, pack_rgba(255, 240, 130));
-        centred(fonts.mono20, "red " + key_list(s.red) + "   +   blue " + key_list(s.blue), 152,
+        centred(fonts.mono20, "red " + key_list(s.red, c.names) + "   +   blue " + key_list(s.blue, c.names), 152,
                 pack_rgba(220, 225, 235));
         centred(fonts.sans13,
                 c.waiting_for_release ? "now let go of every key"
@@ -109,7 +111,7 @@ void draw_screen(SDL_Renderer* renderer, const FontSet& fonts, const KeyboardChe
                                : i == c.current             ? pack_rgba(255, 240, 130)
                                                             : pack_rgba(150, 150, 160);
         const std::string line =
-            key_list(c.steps[i].red) + " with " + key_list(c.steps[i].blue) + ": " + step_report(c, i);
+            key_list(c.steps[i].red, c.names) + " with " + key_list(c.steps[i].blue, c.names) + ": " + step_report(c, i);
         draw_text(renderer, fonts.mono14, line, 150, y, color, scale, 255);
         y += 22;
     }
@@ -121,6 +123,8 @@ void draw_screen(SDL_Renderer* renderer, const FontSet& fonts, const KeyboardChe
 
 std::string run_keyboard_check(SDL_Renderer* renderer, const FontSet& fonts) {
     KeyboardCheck check = make_keyboard_check();
+    // Keys are read by place: each is called what the player's layout calls it.
+    check.names = layout_key_name;
     bool running = true;
     while (running) {
         SDL_Event ev;

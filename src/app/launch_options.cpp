@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/file_names.h"
+#include "track/track_slots.h"
 
 int32_t parse_race_laps(const char* text) {
     if (!text || !*text) return 0;
@@ -25,6 +26,9 @@ std::string default_report_path(const std::string& name) {
 ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptions& o, FILE* err) {
     static const char kScores[] = "-highscores=";
     static const char kRace[] = "-race=";
+    static const char kHost[] = "-host=";
+    static const char kJoin[] = "-join=";
+    static const char kNetSim[] = "-net-sim=";
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (!std::strcmp(a, "-fast"))
@@ -65,8 +69,35 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
                 o.start_laps = laps;
             else
                 std::fprintf(err, "ignoring -race= (need 1..99 laps): %s\n", a);
-        } else if (a[0] >= '1' && a[0] <= '9' && a[1] == '\0')
-            o.start_slot = a[0] - '0';
+        } else if (!std::strcmp(a, "-host")) {
+            o.net_host = true;
+            o.net_join_host.clear();
+            o.net_port = kDefaultNetPort;
+        } else if (!std::strncmp(a, kHost, sizeof kHost - 1)) {
+            uint16_t port = parse_net_port(a + sizeof kHost - 1);
+            if (port) {
+                o.net_host = true;
+                o.net_join_host.clear();
+                o.net_port = port;
+            } else {
+                std::fprintf(err, "ignoring -host= (need a port 1..65535): %s\n", a);
+            }
+        } else if (!std::strncmp(a, kJoin, sizeof kJoin - 1)) {
+            JoinAddress to;
+            if (parse_join_address(a + sizeof kJoin - 1, to)) {
+                o.net_host = false;
+                o.net_join_host = to.host;
+                o.net_port = to.port;
+            } else {
+                std::fprintf(err, "ignoring -join= (need HOST or HOST:PORT, port 1..65535): %s\n", a);
+            }
+        } else if (!std::strncmp(a, kNetSim, sizeof kNetSim - 1)) {
+            if (!parse_net_sim(a + sizeof kNetSim - 1, o.net_sim))
+                std::fprintf(err,
+                             "ignoring -net-sim= (need DELAY_MS[,JITTER_MS[,LOSS_PERCENT]], 0..%u ms, 0..100 %%): %s\n",
+                             kMaxNetSimDelayMs, a);
+        } else if (const int32_t slot = parse_slot_number(a))
+            o.start_slot = slot;
         else
             std::fprintf(err, "ignoring unrecognised argument: %s\n", a);
     }

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "frontend/menu_state.h"
+#include "net/net_options.h"
 
 struct LaunchOptions {
     bool fast = false;
@@ -22,6 +26,14 @@ struct LaunchOptions {
     int32_t start_laps = 0;
     std::string highscores_name;
     std::string report_path;
+    // The lap counts the menu offers for a race; no option changes them.
+    std::vector<int> lap_table{kLapTable.begin(), kLapTable.end()};
+    // A network race: "-host[=PORT]" or "-join=HOST[:PORT]", whichever came
+    // last, and "-net-sim=DELAY_MS[,JITTER_MS[,LOSS_PERCENT]]".
+    bool net_host = false;
+    std::string net_join_host;  // empty: not joining
+    uint16_t net_port = kDefaultNetPort;
+    NetSimSettings net_sim;
 };
 
 enum class ParseOutcome {

@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
         case ParseOutcome::run:
             break;
     }
+    // The network layer is built and tested; the race does not run over it yet.
+    if (opt.net_host || !opt.net_join_host.empty())
+        std::fprintf(stderr, "network races are not playable in this build yet; starting a local game\n");
     // An installed game works from its data folder; a report still lands in
     // the folder the player asked for it in.
     if (!opt.highscores_name.empty() && opt.report_path.empty())

@@ -1,19 +1,75 @@
-// The centred notice and the small status texts drawn over the race.
-#include "app/game_loop.h"
+#include "app/overlays.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "render/hud_palette.h"
 #include "render/text.h"
 
-void GameLoop::draw_notice(const std::string& text, uint32_t now) {
-    TTF_Font* font = fonts.sans40 ? fonts.sans40 : fonts.mono20;
-    if (!font || text.empty()) return;
-    double f = (notice.until - now) / 200.0;
-    if (f > 1) f = 1;
-    const TextSize size = measure_text(font, text, phys_scale);
-    int x = 640 - size.w / 2;
-    int y = 216 - size.h / 2;
-    draw_text(renderer, font, text, x + 3, y + 3, pack_rgba(0, 0, 0), phys_scale, static_cast<uint8_t>(170 * f));
-    draw_text(renderer, font, text, x, y, pack_rgba(255, 220, 110), phys_scale, static_cast<uint8_t>(255 * f));
+namespace {
+
+constexpr uint32_t kNoticeMs = 1000;
+constexpr uint32_t kStatusMs = 2000;
+constexpr uint32_t kNoticeFadeMs = 200;
+
+}  // namespace
+
+double smooth_fps(double fps, uint32_t elapsed_ms) {
+    if (elapsed_ms == 0) return fps;
+    double r = 1000.0 / elapsed_ms;
+    return fps <= 0 ? r : 0.9 * fps + 0.1 * r;
 }
 
-void GameLoop::draw_status_text(TTF_Font* font, const std::string& text, int x, int y, SDL_Color colour) {
-    draw_text(renderer, font, text, x, y, pack_rgba(colour.r, colour.g, colour.b, colour.a), phys_scale, 255);
+void Overlays::notify(const std::string& text, uint32_t now) {
+    notice_ = TimedText{text, now + kNoticeMs};
+}
+
+void Overlays::set_status(const std::string& text, uint32_t now) {
+    status_ = TimedText{text, now + kStatusMs};
+}
+
+void Overlays::measure_frame(uint32_t elapsed_ms) {
+    fps_ = smooth_fps(fps_, elapsed_ms);
+}
+
+void Overlays::draw_notice(uint32_t now) {
+    TTF_Font* font = fonts_.sans40 ? fonts_.sans40 : fonts_.mono20;
+    const std::string& text = notice_.text;
+    if (!font || text.empty()) return;
+    double f = (notice_.until - now) / static_cast<double>(kNoticeFadeMs);
+    if (f > 1) f = 1;
+    const TextSize size = measure_text(font, text, scale_);
+    int x = 640 - size.w / 2;
+    int y = 216 - size.h / 2;
+    draw_text(renderer_, font, text, x + 3, y + 3, hud_palette::kShadow, scale_, static_cast<uint8_t>(170 * f));
+    draw_text(renderer_, font, text, x, y, hud_palette::kNotice, scale_, static_cast<uint8_t>(255 * f));
+}
+
+void Overlays::draw_status_text(TTF_Font* font, const std::string& text, int x, int y, uint32_t colour) {
+    draw_text(renderer_, font, text, x, y, colour, scale_, 255);
+}
+
+void Overlays::draw(uint32_t t) {
+    if (fade_in_ticks_ != 0) {
+        uint32_t d = t - fade_in_ticks_;
+        if (d < kFadeInMs) {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, static_cast<Uint8>((1.0 - d / 600.0) * 255));
+            SDL_RenderFillRect(renderer_, nullptr);
+        } else {
+            fade_in_ticks_ = 0;
+        }
+    }
+    if (!notice_.text.empty() && t < notice_.until) draw_notice(t);
+    if (const uint8_t a = problem_notice_alpha(problems_, t))
+        draw_problem_notice(renderer_, fonts_.sans13, scale_, problems_.lines, SDL_Rect{0, 0, 1280, 720}, 40, a);
+
+    int h = fonts_.mono14 ? static_cast<int>(std::lround(TTF_FontHeight(fonts_.mono14) / scale_)) : 18;
+    if (show_fps_) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f fps", fps_);
+        draw_status_text(fonts_.mono14, text, 8, 36, hud_palette::kFps);
+    }
+    if (!status_.text.empty() && t < status_.until)
+        draw_status_text(fonts_.mono14, status_.text, 8, h + 36, hud_palette::kStatus);
 }

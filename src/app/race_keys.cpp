@@ -1,16 +1,12 @@
-// Event handling and the in-race keys. Each toggle logs one line and most
-// show a short centred notice.
-#include <cmath>
+// Event handling and the in-race keys. Each key is one line in a table with
+// the action it runs; each toggle logs one line and most show a short centred
+// notice.
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "app/game_loop.h"
-#include "audio/audio_engine.h"
-#include "audio/music.h"
 #include "base/clock.h"
-#include "race/ghosts.h"
-#include "race/race_end.h"
+#include "input/slot_keys.h"
 #include "render/render_settings.h"
 #include "render/view.h"
 
@@ -29,218 +25,216 @@ void log_line(const char* fmt, ...) {
     std::fflush(stdout);
 }
 
+// The volume keys' step, and where F10 puts it back.
+constexpr float kVolumeStep = 0.05f;
+
 }  // namespace
 
-void GameLoop::set_notice(const std::string& text) {
-    notice.text = text;
-    notice.until = now_ticks() + 1000;
-}
+// The digit keys choose a track slot (GameLoop::load_slot); the rest are here.
+const GameLoop::RaceKey GameLoop::kRaceKeys[] = {
+    {SDL_SCANCODE_BACKSPACE, &GameLoop::restart_key, 1},
+    {SDL_SCANCODE_L, &GameLoop::toggle_flying_start, 0},
+    {SDL_SCANCODE_ESCAPE, &GameLoop::escape_key, 0},
+    {SDL_SCANCODE_G, &GameLoop::ghost_key, 0},
+    {SDL_SCANCODE_K, &GameLoop::effects_key, 0},
+    {SDL_SCANCODE_M, &GameLoop::music_key, 0},
+    {SDL_SCANCODE_N, &GameLoop::next_song_key, 0},
+    {SDL_SCANCODE_P, &GameLoop::panning_key, 0},
+    {SDL_SCANCODE_T, &GameLoop::picture_key, 0},
+    {SDL_SCANCODE_F1, &GameLoop::solo_key, 1},
+    {SDL_SCANCODE_F2, &GameLoop::solo_key, 2},
+    {SDL_SCANCODE_F3, &GameLoop::reverse_swap_key, 1},
+    {SDL_SCANCODE_F4, &GameLoop::reverse_swap_key, 2},
+    {SDL_SCANCODE_F5, &GameLoop::invert_accelerate_key, 1},
+    {SDL_SCANCODE_F6, &GameLoop::invert_accelerate_key, 2},
+    {SDL_SCANCODE_F7, &GameLoop::ghost_sprite_key, 0},
+    {SDL_SCANCODE_F8, &GameLoop::fps_key, 0},
+    {SDL_SCANCODE_F9, &GameLoop::vsync_key, 0},
+    {SDL_SCANCODE_F10, &GameLoop::volume_key, 0},
+    {SDL_SCANCODE_F11, &GameLoop::volume_key, -1},
+    {SDL_SCANCODE_F12, &GameLoop::volume_key, +1},
+    {SDL_SCANCODE_PAGEUP, &GameLoop::zoom_key, +1},
+    {SDL_SCANCODE_PAGEDOWN, &GameLoop::zoom_key, -1},
+    {SDL_SCANCODE_UNKNOWN, nullptr, 0},
+};
 
-void GameLoop::set_music_volume(float volume) {
-    music_volume = volume < 0 ? 0 : volume > 1 ? 1 : volume;
-    audio.music_volume = music_volume;
-    log_line("music volume: %.0f%%\n", music_volume * 100.0);
-}
+// At game over only the ways out act.
+const GameLoop::RaceKey GameLoop::kGameOverKeys[] = {
+    {SDL_SCANCODE_ESCAPE, &GameLoop::menu_key, 0},
+    {SDL_SCANCODE_SPACE, &GameLoop::menu_key, 0},
+    {SDL_SCANCODE_BACKSPACE, &GameLoop::restart_key, 0},
+    {SDL_SCANCODE_UNKNOWN, nullptr, 0},
+};
 
-void GameLoop::play_game_over_music() {
-    play_music_soon(audio, kGameOverMusicFile);
-    audio.music_volume = 0.5f;
-    music_active = true;
-    start_music_playing(audio, music_enabled, fade_coefficient(audio, 2.0));
-}
-
-void GameLoop::play_next_song() {
-    play_music_soon(audio, pick_next_song(song_index));
-    music_active = true;
-    music_start_ticks = 0;
-    start_music_playing(audio, music_enabled);
-}
-
-void GameLoop::end_race_now() {
-    uint32_t now = now_ticks();
-    end_race(race.session, now);
-    finish_cues.fade_out(now, 400);
-    play_game_over_music();
-    count_race();
-}
-
-void GameLoop::handle_slot_key(int32_t d) {
-    const std::string& p = slot_paths[d];
-    if (p.empty()) {
-        log_line("no track in slot %d\n", d);
-        return;
-    }
-    if (p == track_path) {
-        restart_race(false, false);
-        return;
-    }
-    if (!load_track_into_game(p)) {
-        log_line("track %d failed to load\n", d);
-        return;
-    }
-    music_active = false;
-    music_start_ticks = 0;
-    audio.music_playing = 0;
-    restart_race(true, false);
+void GameLoop::notify(const std::string& text) {
+    overlays_.notify(text, now_ticks());
 }
 
 void GameLoop::poll_events() {
-    std::memset(keys_pressed, 0, sizeof keys_pressed);
+    inputs_.begin_events();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT) {
-            running = false;
+            running_ = false;
             continue;
         }
         if (ev.type != SDL_KEYDOWN) continue;
-        SDL_Scancode s = ev.key.keysym.scancode;
-        if (s < 0 || s >= 512) continue;
-        if (race.session.race_over) {
-            // At game over only the ways out act.
-            if (s == SDL_SCANCODE_ESCAPE || s == SDL_SCANCODE_SPACE) {
-                keys_pressed[s] = 1;
-                go_to_menu();
-            } else if (s == SDL_SCANCODE_BACKSPACE) {
-                keys_pressed[s] = 1;
-                log_line("race restarted\n");
-                restart_race(false, false);
-            }
+        const SDL_Scancode s = ev.key.keysym.scancode;
+        if (s < 0 || s >= kKeyStateSize) continue;
+        if (race_.session().race_over) {
+            handle_key(s, kGameOverKeys);
             continue;
         }
-        keys_pressed[s] = 1;
-        handle_race_key(s);
+        inputs_.key_down(s);
+        if (const int32_t slot = slot_of_key(s)) {
+            load_slot(slot);
+            continue;
+        }
+        handle_key(s, kRaceKeys);
     }
 }
 
-void GameLoop::handle_race_key(SDL_Scancode s) {
-    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) {
-        handle_slot_key(s - SDL_SCANCODE_1 + 1);
+void GameLoop::handle_key(SDL_Scancode s, const RaceKey* table) {
+    for (const RaceKey* k = table; k->act; ++k)
+        if (k->key == s) {
+            // A way out of game over counts as pressed for driving as well.
+            if (table == kGameOverKeys) inputs_.key_down(s);
+            (this->*k->act)(k->arg);
+            return;
+        }
+}
+
+void GameLoop::load_slot(int slot) {
+    const std::string& p = stage_.slot_path(slot);
+    if (p.empty()) {
+        log_line("no track in slot %d\n", slot);
         return;
     }
-    switch (s) {
-        case SDL_SCANCODE_BACKSPACE:
-            log_line("race restarted\n");
-            restart_race(false, true);
-            break;
-        case SDL_SCANCODE_L:
-            race.session.flying_start = !race.session.flying_start;
-            log_line("flying start: %s\n", on_off(race.session.flying_start));
-            music_active = false;
-            music_start_ticks = 0;
-            audio.music_playing = 0;
-            restart_race(false, false);
-            break;
-        case SDL_SCANCODE_ESCAPE:
-            if (race.session.first_finish_ticks != 0)
-                end_race_now();
-            else
-                go_to_menu();
-            break;
-        case SDL_SCANCODE_G:
-            if (SDL_GetModState() & KMOD_SHIFT) {
-                use_saved_ghost(race.red.progress, red_best_ever);
-                use_saved_ghost(race.blue.progress, blue_best_ever);
-                ghost_playback = true;
-                log_line("ghost: saved personal best (on)\n");
-                set_notice("Best-Lap Ghost-Car ON");
-            } else {
-                ghost_playback = !ghost_playback;
-                log_line("ghost: %s\n", on_off(ghost_playback));
-                set_notice(ghost_playback ? "Ghost-Car ON" : "Ghost-Car OFF");
-            }
-            break;
-        case SDL_SCANCODE_K:
-            effects_enabled = !effects_enabled;
-            audio.effects_on = effects_enabled;
-            log_line("sound effects: %s\n", on_off(effects_enabled));
-            set_notice(effects_enabled ? "Engine Sound ON" : "Engine Sound OFF");
-            break;
-        case SDL_SCANCODE_M:
-            music_enabled = !music_enabled;
-            resume_music();
-            log_line("music: %s\n", on_off(music_enabled));
-            set_notice(music_enabled ? "Music ON" : "Music OFF");
-            break;
-        case SDL_SCANCODE_N:
-            play_next_song();
-            log_line("music: next track\n");
-            set_notice("Next Song");
-            break;
-        case SDL_SCANCODE_P:
-            smooth_panning = !smooth_panning;
-            log_line("panning: %s\n", smooth_panning ? "on (smooth)" : "off (snap)");
-            set_notice(smooth_panning ? "Panning Camera" : "Normal Camera");
-            break;
-        case SDL_SCANCODE_T:
-            if (!image_texture.texture) {
-                log_line("track view: no .png for this track\n");
-                break;
-            }
-            show_image = !show_image;
-            shown_texture = show_image ? image_texture : raster_texture;
-            log_line("track view: %s\n", show_image ? "image" : "raster");
-            break;
-        case SDL_SCANCODE_F1:
-            view_mode = view_mode == ViewMode::p1_solo ? ViewMode::split : ViewMode::p1_solo;
-            update_viewports();
-            log_line("view: %s\n", view_mode == ViewMode::p1_solo ? "P1 solo" : "split");
-            break;
-        case SDL_SCANCODE_F2:
-            view_mode = view_mode == ViewMode::p2_solo ? ViewMode::split : ViewMode::p2_solo;
-            update_viewports();
-            log_line("view: %s\n", view_mode == ViewMode::p2_solo ? "P2 solo" : "split");
-            break;
-        case SDL_SCANCODE_F3:
-        case SDL_SCANCODE_F4: {
-            const int player = s == SDL_SCANCODE_F3 ? 1 : 2;
-            PlayerOptions& o = player == 1 ? red_options : blue_options;
-            o.swap_steer_reversing = !o.swap_steer_reversing;
-            log_line("P%d reverse-turn-swap: %s\n", player, on_off(o.swap_steer_reversing));
-            set_notice(std::string(player == 1 ? "Red " : "Blue ") + (o.swap_steer_reversing ? "normal" : "inverted") +
-                       " reverse");
-            break;
-        }
-        case SDL_SCANCODE_F5:
-        case SDL_SCANCODE_F6: {
-            const int player = s == SDL_SCANCODE_F5 ? 1 : 2;
-            PlayerOptions& o = player == 1 ? red_options : blue_options;
-            o.invert_accelerate = !o.invert_accelerate;
-            log_line("P%d accelerate inverted: %s\n", player, on_off(o.invert_accelerate));
-            set_notice(std::string(player == 1 ? "Red " : "Blue ") + (o.invert_accelerate ? "inverted" : "normal") +
-                       " ACC/BRAKE");
-            break;
-        }
-        case SDL_SCANCODE_F7:
-            alt_ghost_sprite = !alt_ghost_sprite;
-            log_line("ghost sprite: %s\n", alt_ghost_sprite ? "alternative" : "original");
-            set_notice(alt_ghost_sprite ? "Alternative Ghost-Car" : "Standard Ghost-Car");
-            break;
-        case SDL_SCANCODE_F8:
-            show_fps = !show_fps;
-            break;
-        case SDL_SCANCODE_F9:
-            vsync = !vsync;
-            SDL_RenderSetVSync(renderer, vsync ? 1 : 0);
-            log_line("vsync: %s\n", on_off(vsync));
-            status_notice.text = vsync ? "VSYNC on" : "VSYNC off";
-            status_notice.until = now_ticks() + 2000;
-            break;
-        case SDL_SCANCODE_F10:
-            set_music_volume(kDefaultMusicVolume);
-            break;
-        case SDL_SCANCODE_F11:
-            set_music_volume(music_volume - 0.05f);
-            break;
-        case SDL_SCANCODE_F12:
-            set_music_volume(music_volume + 0.05f);
-            break;
-        case SDL_SCANCODE_PAGEUP:
-            step_zoom(+1, view_mode, track.width, track.height);
-            break;
-        case SDL_SCANCODE_PAGEDOWN:
-            step_zoom(-1, view_mode, track.width, track.height);
-            break;
-        default:
-            break;
+    if (p == stage_.path()) {
+        restart_race(false, false);
+        return;
     }
+    screen_.drop_track_tiles();
+    if (!stage_.load(p)) {
+        log_line("track %d failed to load\n", slot);
+        return;
+    }
+    sound_.drop_song();
+    restart_race(true, false);
+}
+
+void GameLoop::restart_key(int keep_music) {
+    log_line("race restarted\n");
+    restart_race(false, keep_music != 0);
+}
+
+void GameLoop::toggle_flying_start(int) {
+    log_line("flying start: %s\n", on_off(race_.toggle_flying_start()));
+    sound_.drop_song();
+    restart_race(false, false);
+}
+
+void GameLoop::escape_key(int) {
+    // Once a car has finished, Escape is game over; before, the menu.
+    if (race_.session().first_finish_ticks == 0) {
+        go_to_menu();
+        return;
+    }
+    const uint32_t now = now_ticks();
+    race_.end_now(now);
+    sound_.game_over(now);
+    race_.count_head_to_head(log_);
+}
+
+void GameLoop::menu_key(int) {
+    go_to_menu();
+}
+
+void GameLoop::ghost_key(int) {
+    if (SDL_GetModState() & KMOD_SHIFT) {
+        race_.use_best_ever_ghosts();
+        screen_.show_ghosts(true);
+        log_line("ghost: saved personal best (on)\n");
+        notify("Best-Lap Ghost-Car ON");
+        return;
+    }
+    screen_.show_ghosts(!screen_.ghosts_shown());
+    log_line("ghost: %s\n", on_off(screen_.ghosts_shown()));
+    notify(screen_.ghosts_shown() ? "Ghost-Car ON" : "Ghost-Car OFF");
+}
+
+void GameLoop::effects_key(int) {
+    const bool on = sound_.toggle_effects();
+    log_line("sound effects: %s\n", on_off(on));
+    notify(on ? "Engine Sound ON" : "Engine Sound OFF");
+}
+
+void GameLoop::music_key(int) {
+    const bool on = sound_.toggle_music();
+    log_line("music: %s\n", on_off(on));
+    notify(on ? "Music ON" : "Music OFF");
+}
+
+void GameLoop::next_song_key(int) {
+    sound_.next_song();
+    log_line("music: next track\n");
+    notify("Next Song");
+}
+
+void GameLoop::panning_key(int) {
+    smooth_panning = !smooth_panning;
+    log_line("panning: %s\n", smooth_panning ? "on (smooth)" : "off (snap)");
+    notify(smooth_panning ? "Panning Camera" : "Normal Camera");
+}
+
+void GameLoop::picture_key(int) {
+    if (!stage_.toggle_picture()) {
+        log_line("track view: no .png for this track\n");
+        return;
+    }
+    log_line("track view: %s\n", stage_.showing_picture() ? "image" : "raster");
+}
+
+void GameLoop::solo_key(int player) {
+    const ViewMode solo = player == 1 ? ViewMode::p1_solo : ViewMode::p2_solo;
+    const bool alone = screen_.toggle_solo(player) == solo;
+    log_line("view: %s\n", alone ? (player == 1 ? "P1 solo" : "P2 solo") : "split");
+}
+
+void GameLoop::reverse_swap_key(int player) {
+    PlayerOptions& o = inputs_.options(player);
+    o.swap_steer_reversing = !o.swap_steer_reversing;
+    log_line("P%d reverse-turn-swap: %s\n", player, on_off(o.swap_steer_reversing));
+    notify(std::string(player == 1 ? "Red " : "Blue ") + (o.swap_steer_reversing ? "normal" : "inverted") + " reverse");
+}
+
+void GameLoop::invert_accelerate_key(int player) {
+    PlayerOptions& o = inputs_.options(player);
+    o.invert_accelerate = !o.invert_accelerate;
+    log_line("P%d accelerate inverted: %s\n", player, on_off(o.invert_accelerate));
+    notify(std::string(player == 1 ? "Red " : "Blue ") + (o.invert_accelerate ? "inverted" : "normal") + " ACC/BRAKE");
+}
+
+void GameLoop::ghost_sprite_key(int) {
+    alt_ghost_sprite = !alt_ghost_sprite;
+    log_line("ghost sprite: %s\n", alt_ghost_sprite ? "alternative" : "original");
+    notify(alt_ghost_sprite ? "Alternative Ghost-Car" : "Standard Ghost-Car");
+}
+
+void GameLoop::fps_key(int) {
+    overlays_.toggle_fps();
+}
+
+void GameLoop::vsync_key(int) {
+    set_vsync(!vsync_);
+    log_line("vsync: %s\n", on_off(vsync_));
+    overlays_.set_status(vsync_ ? "VSYNC on" : "VSYNC off", now_ticks());
+}
+
+void GameLoop::volume_key(int step) {
+    sound_.set_volume(step == 0 ? kDefaultMusicVolume : sound_.volume() + static_cast<float>(step) * kVolumeStep);
+}
+
+void GameLoop::zoom_key(int direction) {
+    step_zoom(direction, screen_.mode(), stage_.track().width, stage_.track().height);
 }

@@ -28,6 +28,14 @@ inline double wrap_phase(double p) {
 // first 50 ms; at a twelfth of this it was lost under the engines.
 constexpr double kBumpGain = 80000.0;
 
+// The engine, skid and rumble voices against the music: at the first gains
+// (9500, 2100 / 1400 and 7000) two cars in a race came out 11 dB under the
+// race music, recorded through a sound server; lifted so, they sit 2 dB under
+// it (flat out about level with it), heard over the music without drowning
+// it, and the sum stays clear of clipping. The bump has a balance of its own
+// (above).
+constexpr double kCarVoiceLift = 3.7;
+
 // Per-buffer settings of one car, worked out before the sample loop.
 struct CarMix {
     double freq;
@@ -42,9 +50,9 @@ CarMix car_settings(const CarSoundInput& in, bool sounds_on) {
     if (!std::isfinite(l)) l = 0;
     m.freq = 45.0 + 120.0 * l;
     if (sounds_on) {
-        m.engine_gain = (0.25 * l + 0.1) * 9500.0;
-        m.skid_gain = in.drifting ? (in.accelerating ? 2100.0 * l : 1400.0 * l) : 0.0;
-        m.rumble_gain = (0.75 * l + 0.25) * in.rumble * 7000.0;
+        m.engine_gain = (0.25 * l + 0.1) * 9500.0 * kCarVoiceLift;
+        m.skid_gain = (in.drifting ? (in.accelerating ? 2100.0 * l : 1400.0 * l) : 0.0) * kCarVoiceLift;
+        m.rumble_gain = (0.75 * l + 0.25) * in.rumble * 7000.0 * kCarVoiceLift;
     } else {
         m.engine_gain = m.skid_gain = m.rumble_gain = 0;
     }

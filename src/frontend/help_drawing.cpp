@@ -70,18 +70,20 @@ void face_size(double units, const KeySpacing& sp, int& iw, int& ih) {
 }
 
 // Label sizes: three groups share one size so their keys look alike.
-std::map<std::string, int> label_sizes(const KeySpacing& sp) {
+std::map<std::string, int> label_sizes(const KeySpacing& sp, const std::vector<std::string>& shown) {
     std::map<std::string, int> sizes;
     TTF_Font* sizing = open_sizing_font(100);
     const int fallback = static_cast<int>(std::lround(0.46 * sp.u));
-    for (const KeyboardKey& k : kKeyboardKeys) {
-        if (!*k.label || is_arrow(k.label) || sizes.count(k.label)) continue;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const KeyboardKey& k = kKeyboardKeys[i];
+        const std::string& label = shown[i];
+        if (label.empty() || is_arrow(label) || sizes.count(label)) continue;
         if (!sizing) {
-            sizes[k.label] = fallback;
+            sizes[label] = fallback;
             continue;
         }
         const SDL_Rect face = key_face(key_outer(SDL_Rect{0, 0, 0, 0}, k, sp), sp.border);
-        sizes[k.label] = fitted_size(sizing, k.label, face.w, face.h, sp.u);
+        sizes[label] = fitted_size(sizing, label.c_str(), face.w, face.h, sp.u);
     }
     if (sizing) {
         int iw = 0, ih = 0;
@@ -128,6 +130,20 @@ void draw_centred_label(SDL_Renderer* renderer, TTF_Font* font, const char* labe
 
 }  // namespace
 
+int32_t keyboard_key_scancode(const KeyboardKey& k) {
+    // Only the main block's character keys are named by a layout; the
+    // numpad's "/", "-", "." and digits (x from 19 on) are not.
+    if (k.x >= 15 || !*k.label) return 0;
+    if (std::string(k.label) == "~") return SDL_SCANCODE_GRAVE;
+    for (int32_t sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_NONUSBACKSLASH; ++sc)
+        if (named_by_layout(sc) && us_key_name(sc) == k.label) return sc;
+    return 0;
+}
+
+std::string keyboard_key_label(const KeyboardKey& k, KeyNamer names) {
+    return layout_label(keyboard_key_scancode(k), k.label, names);
+}
+
 int rounded_row_inset(int row, int h, int radius) {
     double f;
     if (row < radius)
@@ -159,25 +175,29 @@ void fill_triangle(SDL_Renderer* renderer, SDL_Point a, SDL_Point b, SDL_Point c
     SDL_RenderGeometry(renderer, nullptr, v, 3, nullptr, 0);
 }
 
-void draw_keyboard(SDL_Renderer* renderer, const SDL_Rect& kb) {
+void draw_keyboard(SDL_Renderer* renderer, const SDL_Rect& kb, KeyNamer names) {
     const KeySpacing sp = key_spacing(kb.w);
-    const std::map<std::string, int> sizes = label_sizes(sp);
+    std::vector<std::string> shown;
+    for (const KeyboardKey& k : kKeyboardKeys) shown.push_back(keyboard_key_label(k, names));
+    const std::map<std::string, int> sizes = label_sizes(sp, shown);
     std::map<int, TTF_Font*> fonts;
-    for (const KeyboardKey& k : kKeyboardKeys) {
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const KeyboardKey& k = kKeyboardKeys[i];
+        const std::string& label = shown[i];
         const SDL_Rect outer = key_outer(kb, k, sp);
         fill_rounded_rect(renderer, outer, clamp_radius(sp.radius, outer.w, outer.h), kKeyRim);
         const SDL_Rect face = key_face(outer, sp.border);
         fill_rounded_rect(renderer, face, clamp_radius(std::max(2, sp.radius - sp.border), face.w, face.h), kKeyFace);
-        if (!*k.label) continue;
-        if (is_arrow(k.label)) {
-            draw_arrow(renderer, k.label, face);
+        if (label.empty()) continue;
+        if (is_arrow(label)) {
+            draw_arrow(renderer, label, face);
             continue;
         }
-        const auto size = sizes.find(k.label);
+        const auto size = sizes.find(label);
         if (size == sizes.end()) continue;
         auto font = fonts.find(size->second);
         if (font == fonts.end()) font = fonts.emplace(size->second, open_sizing_font(size->second)).first;
-        if (font->second) draw_centred_label(renderer, font->second, k.label, face);
+        if (font->second) draw_centred_label(renderer, font->second, label.c_str(), face);
     }
     for (auto& f : fonts)
         if (f.second) TTF_CloseFont(f.second);

@@ -224,9 +224,9 @@ void draw_advice(SDL_Renderer* renderer, int W, int H, int keyboard_w) {
     TTF_CloseFont(font);
 }
 
-void draw_static_picture(SDL_Renderer* renderer, int W, int H) {
+void draw_static_picture(SDL_Renderer* renderer, int W, int H, KeyNamer names) {
     const HelpLayout lay = help_layout(W, H);
-    draw_keyboard(renderer, lay.keyboard);
+    draw_keyboard(renderer, lay.keyboard, names);
 
     const int label_size = std::max(6, static_cast<int>(0.022 * H));
     TTF_Font* label_font = open_either(kLabelFont, kTextFont, label_size);
@@ -277,7 +277,7 @@ bool build_cache(SDL_Renderer* renderer, int W, int H, HelpScreenCache& cache) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
     SDL_RenderClear(renderer);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    draw_static_picture(renderer, W, H);
+    draw_static_picture(renderer, W, H, cache.names);
     SDL_SetRenderTarget(renderer, previous);
     cache.texture = tex;
     cache.width = W;
@@ -351,5 +351,7 @@ void draw_help_screen(SDL_Renderer* renderer, int logical_w, int logical_h, Help
 
 void release_help_screen(HelpScreenCache& cache) {
     if (cache.texture) SDL_DestroyTexture(cache.texture);
+    const KeyNamer names = cache.names;
     cache = HelpScreenCache{};
+    cache.names = names;
 }

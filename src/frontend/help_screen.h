@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "input/key_names.h"
+
 // The static picture, rendered once per output size and kept by the caller
 // between frames.
 struct HelpScreenCache {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    // How the keys are labelled: by the player's layout unless told otherwise.
+    KeyNamer names = layout_key_name;
 };
 
 // Draws and presents one frame of the help screen. Opacity 1 shows it fully,
@@ -89,8 +93,14 @@ int rounded_row_inset(int row, int h, int radius);
 void fill_rounded_rect(SDL_Renderer* renderer, const SDL_Rect& rect, int radius, uint32_t color);
 // A filled triangle in the key label colour.
 void fill_triangle(SDL_Renderer* renderer, SDL_Point a, SDL_Point b, SDL_Point c);
-// The whole 104-key board fitted into kb.
-void draw_keyboard(SDL_Renderer* renderer, const SDL_Rect& kb);
+// The place of a drawn key (its SDL scancode) for the keys a layout names,
+// 0 for the others.
+int32_t keyboard_key_scancode(const KeyboardKey& key);
+// What a drawn key shows: its name on the player's layout (keys are read by
+// place), or its table label for the keys every layout names alike.
+std::string keyboard_key_label(const KeyboardKey& key, KeyNamer names = layout_key_name);
+// The whole 104-key board fitted into kb, labelled as `names` has it.
+void draw_keyboard(SDL_Renderer* renderer, const SDL_Rect& kb, KeyNamer names = layout_key_name);
 // White text with a dark drop shadow and a light rim, tinted with `color`;
 // align 0 centres on x, otherwise the text ends at x.
 void draw_title_text(SDL_Renderer* renderer, TTF_Font* font, int x, int y, const char* text, uint32_t color, int align);

@@ -42,13 +42,16 @@ void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer,
 
 bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen, bool start_music,
               int* mode_out, int* laps_out, int* slot_out, bool* started_out, std::string* red_name_out,
-              std::string* blue_name_out, bool open_help, MenuClock clock, ProblemNotice* notice) {
+              std::string* blue_name_out, bool open_help, MenuClock clock, ProblemNotice* notice,
+              const std::vector<int>* lap_table) {
     if (!clock) clock = SDL_GetTicks;
     MenuVisuals v;
+    if (lap_table && !lap_table->empty()) v.lap_table = *lap_table;
     open_menu_visuals(renderer, v);
     std::srand(clock());
 
     MenuState s = make_menu_state(v.W, v.H, v.out_w, v.out_h, open_help, 0);
+    s.lap_table = v.lap_table;
     s.names[0].text = kDefaultRedName;
     s.names[1].text = kDefaultBlueName;
     read_names_file(names_file_path(), s.names[0].text, s.names[1].text);
@@ -56,7 +59,7 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         s.names[f].cursor = s.names[f].text.size();
         render_name(renderer, v, f, s.names[f]);
     }
-    for (size_t d = 1; d <= 9; ++d) {
+    for (size_t d = 1; d <= static_cast<size_t>(kTrackSlots); ++d) {
         s.has_track[d] = !v.tracks[d].empty();
         s.unraceable[d] = !v.problems[d].empty();
     }

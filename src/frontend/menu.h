@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "render/problem_notice.h"
 
@@ -18,7 +19,9 @@ using MenuClock = uint32_t (*)();
 // Every out-parameter given is written on both exits. fullscreen is flipped
 // by F11. A problem notice, when given, is shown over the menu while it
 // lasts; the names file failing to save is raised in it for the next screen
-// (and printed).
+// (and printed). The lap counts offered are `lap_table` when given, else
+// kLapTable.
 bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen, bool start_music,
               int* mode_out, int* laps_out, int* slot_out, bool* started_out, std::string* red_name_out,
-              std::string* blue_name_out, bool open_help, MenuClock clock = nullptr, ProblemNotice* notice = nullptr);
+              std::string* blue_name_out, bool open_help, MenuClock clock = nullptr, ProblemNotice* notice = nullptr,
+              const std::vector<int>* lap_table = nullptr);

@@ -57,9 +57,9 @@ LapRects lap_rects(const ModeSizes& m, SDL_Rect c) {
     int y = menu_row_y(c, 1);
     r.label = SDL_Rect{text_x + m.race.w + first_gap, y - lab_h / 2, m.laps_label.w, lab_h};
     int x = r.label.x + r.label.w + item_gap;
-    for (int k = 0; k < 3; ++k) {
-        r.number[k] = SDL_Rect{x, y - m.laps[k].h / 2, m.laps[k].w, m.laps[k].h};
-        x += m.laps[k].w + item_gap;
+    for (const Size& n : m.laps) {
+        r.number.push_back(SDL_Rect{x, y - n.h / 2, n.w, n.h});
+        x += n.w + item_gap;
     }
     return r;
 }

@@ -16,7 +16,7 @@ struct Size {
 // The sizes of the mode section's textures.
 struct ModeSizes {
     Size practice, race, chevron, laps_label;
-    Size laps[3];
+    std::vector<Size> laps;  // one number for each lap count
 };
 
 // The largest 16:9 rectangle centred in W x H.
@@ -34,7 +34,7 @@ SDL_Rect mode_item_rect(int item, const ModeSizes& m, SDL_Rect c, int* text_x = 
 
 struct LapRects {
     SDL_Rect label{};
-    SDL_Rect number[3]{};
+    std::vector<SDL_Rect> number;
     int click_margin = 4;  // numbers are grown by this on every side for clicks
 };
 LapRects lap_rects(const ModeSizes& m, SDL_Rect c);
@@ -59,13 +59,17 @@ std::vector<SDL_Rect> layout_card_row(const std::vector<Size>& cards, SDL_Rect c
 
 constexpr uint32_t kCardSlideMs = 350;
 
+// The first slots each have a card in the row; the later ones share the
+// extra card at its end, which shows the one chosen.
+constexpr int kRowCards = 5;
+
 // The extra card's animation state (kept in the menu's state).
 struct CardRowAnim {
     int extra_slot = 0;
     uint32_t extra_changed_at = 0;
     uint32_t swap_started_at = 0;
     bool swap = false;
-    SDL_Rect swap_from[5]{};
+    SDL_Rect swap_from[kRowCards]{};
     int swap_from_count = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "input/slot_keys.h"
+
 namespace {
 
 bool is_continuation(unsigned char c) {
@@ -42,7 +44,7 @@ void request_start(MenuState& s, uint32_t now, MenuActions& a) {
 // Once a start is under way the choice may still change, but never to a
 // track that cannot be raced: the race starts on whatever is chosen at its end.
 bool locked_out(const MenuState& s, int slot) {
-    return s.start_pressed_at != 0 && slot >= 1 && slot <= 9 && s.unraceable[static_cast<size_t>(slot)];
+    return s.start_pressed_at != 0 && is_track_slot(slot) && s.unraceable[static_cast<size_t>(slot)];
 }
 
 void select_card(MenuState& s, int index, const MenuGeometry& g, uint32_t now) {
@@ -101,12 +103,12 @@ void choose_slot(MenuState& s, int d, const MenuGeometry& g, uint32_t now, MenuA
 }
 
 // Left and Right walk the slots that have a card, in slot order: the row's
-// cards, then the tracks of 6-9 as the extra card. From no choice, Right
+// cards, then the later slots' tracks as the extra card. From no choice, Right
 // takes the first and Left the last; the ends do not wrap.
 void step_card(MenuState& s, int step, const MenuGeometry& g, uint32_t now, MenuActions& a) {
     std::vector<int> slots(g.card_slots.begin(), g.card_slots.end());
-    for (int d = 6; d <= 9; ++d)
-        if (s.has_track[d]) slots.push_back(d);
+    for (int d = kRowCards + 1; d <= kTrackSlots; ++d)
+        if (s.has_track[static_cast<size_t>(d)]) slots.push_back(d);
     if (slots.empty()) return;
     const auto at = std::find(slots.begin(), slots.end(), s.selected_slot);
     int i;
@@ -120,8 +122,8 @@ void step_card(MenuState& s, int step, const MenuGeometry& g, uint32_t now, Menu
 
 void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGeometry& g, MenuActions& a) {
     SDL_Scancode sc = k.scancode;
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
-        choose_slot(s, sc - SDL_SCANCODE_1 + 1, g, now, a);
+    if (const int32_t slot = slot_of_key(sc)) {
+        choose_slot(s, slot, g, now, a);
         return;
     }
     switch (sc) {
@@ -144,7 +146,7 @@ void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGe
             return;
         case SDL_SCANCODE_R:
             if (s.mode == 1)
-                s.lap_choice = (s.lap_choice + 1) % 3;
+                s.lap_choice = s.lap_table.empty() ? 0 : (s.lap_choice + 1) % static_cast<int>(s.lap_table.size());
             else
                 s.mode = 1;
             return;
@@ -249,8 +251,8 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
     if (s.mode == 1) {
         LapRects lr = lap_rects(g.mode, c);
         int m = lr.click_margin;
-        for (int k = 0; k < 3; ++k) {
-            SDL_Rect r = lr.number[k];
+        for (int k = 0; k < static_cast<int>(lr.number.size()); ++k) {
+            SDL_Rect r = lr.number[static_cast<size_t>(k)];
             if (point_in(SDL_Rect{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m}, px, py)) {
                 s.lap_choice = k;
                 break;
@@ -360,7 +362,8 @@ MenuActions menu_advance(MenuState& s, uint32_t now) {
 }
 
 int menu_laps(const MenuState& s) {
-    return kLapTable[std::clamp(s.lap_choice, 0, 2)];
+    if (s.lap_table.empty()) return kLapTable[0];
+    return s.lap_table[static_cast<size_t>(std::clamp(s.lap_choice, 0, static_cast<int>(s.lap_table.size()) - 1))];
 }
 
 FramePlan plan_menu_frame(MenuState& s, uint32_t now) {
@@ -386,11 +389,13 @@ FramePlan plan_menu_frame(MenuState& s, uint32_t now) {
 
 int raceable_choice(const MenuState& s) {
     const int d = s.selected_slot;
-    return d >= 1 && d <= 9 && !s.unraceable[static_cast<size_t>(d)] ? d : 0;
+    return is_track_slot(d) && !s.unraceable[static_cast<size_t>(d)] ? d : 0;
 }
 
 std::vector<MenuHint> menu_hints(const MenuState& s) {
-    static const char kCardKeys[] = "1\xE2\x80\x93" "9  \xE2\x86\x90 \xE2\x86\x92";  // "1–9  ← →"
+    static const char kCardKeys[] =
+        "1\xE2\x80\x93"
+        "9  \xE2\x86\x90 \xE2\x86\x92";  // "1–9  ← →"
     if (s.start_pressed_at != 0) return {{"Esc", "quit"}};
     if (s.focus == 0) return {{"Enter", "done"}, {"Tab", "blue name"}, {"Ctrl+K", "clear"}};
     if (s.focus == 1) return {{"Enter  Tab", "done"}, {"Shift+Tab", "red name"}, {"Ctrl+K", "clear"}};

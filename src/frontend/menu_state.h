@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "frontend/menu_layout.h"
+#include "track/track_slots.h"
 
 enum class HelpPhase { closed, opening, open, closing };
 
-constexpr int kLapTable[3] = {3, 5, 10};
+// The lap counts a race is chosen from, in the order R steps through them;
+// the menu shows a number for each (a visit may be given another table).
+constexpr std::array<int, 3> kLapTable = {3, 5, 10};
 constexpr int kMaxNameChars = 14;
 constexpr uint32_t kHelpFadeMs = 320;
 constexpr uint32_t kStartSequenceMs = 1950;
@@ -28,15 +31,16 @@ struct NameText {
 
 struct MenuState {
     int mode = 0;  // 0 practice, 1 race
-    int lap_choice = 0;
-    int focus = -1;  // -1 none, 0 red, 1 blue
+    std::vector<int> lap_table{kLapTable.begin(), kLapTable.end()};
+    int lap_choice = 0;  // index into lap_table
+    int focus = -1;      // -1 none, 0 red, 1 blue
     uint32_t caret_since = 0;
     int selected_card = -1;
     int selected_slot = 0;
     CardRowAnim row;
-    std::array<bool, 10> has_track{};
+    PerSlot<bool> has_track{};
     // A track file that cannot be raced (its card says why); never started.
-    std::array<bool, 10> unraceable{};
+    PerSlot<bool> unraceable{};
     // When a start was refused for want of a raceable track, 0 never: the
     // menu says why next to the cards for a while.
     uint32_t refused_at = 0;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-
 struct FontChoice {
     const char* first;
     const char* fallback;
@@ -233,10 +232,11 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
         v.race = make_text(r, v.mode_font, "Race", white, s);
         v.chevron = make_text(r, v.mode_font, "\xC2\xBB", white, s);
         v.laps_label = make_text(r, v.mode_font, "\xE2\x80\x94   laps:", white, s);
-        for (int k = 0; k < 3; ++k) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%d", kLapTable[k]);
-            v.laps[k] = make_text(r, v.mode_font, buf, white, s);
+        v.laps.clear();
+        for (int count : v.lap_table) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%d", count);
+            v.laps.push_back(make_text(r, v.mode_font, buf, white, s));
         }
         v.labels[0] = make_text(r, v.mode_font, "red:", white, s);
         v.labels[1] = make_text(r, v.mode_font, "blue:", white, s);
@@ -488,8 +488,8 @@ void draw_mode_section(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v
     if (s.mode != 1) return;
     LapRects lr = lap_rects(g.mode, c);
     copy_tinted(r, v.laps_label, lr.label.x, lr.label.y, kMuted);
-    for (int k = 0; k < 3; ++k)
-        copy_tinted(r, v.laps[k], lr.number[k].x, lr.number[k].y, s.lap_choice == k ? kGold : kMuted);
+    for (size_t k = 0; k < v.laps.size() && k < lr.number.size(); ++k)
+        copy_tinted(r, v.laps[k], lr.number[k].x, lr.number[k].y, s.lap_choice == static_cast<int>(k) ? kGold : kMuted);
 }
 
 void draw_start_button(SDL_Renderer* r, const MenuState& s, MenuVisuals& v, SDL_Rect c, uint32_t now) {
@@ -691,12 +691,12 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
     v.images = find_track_images();
     // Every track file is read for its grid and markers, so that a track that
     // cannot be raced says so on its card before anyone chooses it.
-    for (size_t d = 1; d <= 9; ++d) {
+    for (size_t d = 1; d <= static_cast<size_t>(kTrackSlots); ++d) {
         if (v.tracks[d].empty()) continue;
         Track grid;
         if (!read_track_grid(v.tracks[d], grid, &v.problems[d]) && v.problems[d].empty())
             v.problems[d] = "cannot be read";
-        if (d > 5) continue;
+        if (d > static_cast<size_t>(kRowCards)) continue;
         TrackCard card;
         if (build_card(r, v, static_cast<int>(d), card, &grid))
             v.cards.push_back(card);
@@ -722,10 +722,11 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
 
 void release_menu_visuals(MenuVisuals& v) {
     for (SDL_Texture** t : {&v.gradient, &v.header, &v.glow, &v.help_box, &v.start.tex}) destroy(*t);
-    for (MenuTexture* t :
-         {&v.pointer, &v.question, &v.practice, &v.race, &v.chevron, &v.laps_label, &v.credits, &v.labels[0],
-          &v.labels[1], &v.headings[0], &v.headings[1], &v.headings[2], &v.laps[0], &v.laps[1], &v.laps[2]})
+    for (MenuTexture* t : {&v.pointer, &v.question, &v.practice, &v.race, &v.chevron, &v.laps_label, &v.credits,
+                           &v.labels[0], &v.labels[1], &v.headings[0], &v.headings[1], &v.headings[2]})
         release(*t);
+    for (MenuTexture& t : v.laps) release(t);
+    v.laps.clear();
     for (NameTexture& n : v.names) {
         if (n.tex) SDL_DestroyTexture(n.tex);
         n = NameTexture{};
@@ -753,7 +754,7 @@ MenuGeometry menu_geometry(const MenuVisuals& v) {
     g.mode.race = sz(v.race);
     g.mode.chevron = sz(v.chevron);
     g.mode.laps_label = sz(v.laps_label);
-    for (int k = 0; k < 3; ++k) g.mode.laps[k] = sz(v.laps[k]);
+    for (const MenuTexture& t : v.laps) g.mode.laps.push_back(sz(t));
     g.labels[0] = sz(v.labels[0]);
     g.labels[1] = sz(v.labels[1]);
     g.question_h = v.question.tex ? v.question.h : 0;

@@ -6,8 +6,8 @@
 #include <SDL_ttf.h>
 
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "frontend/menu_state.h"
 #include "store/lap_records.h"
 #include "track/track.h"
+#include "track/track_slots.h"
 
 // A texture with its logical size and its pixel size.
 struct MenuTexture {
@@ -72,7 +73,10 @@ struct MenuVisuals {
     MenuTexture headings[3];
     MenuTexture labels[2];  // "red:", "blue:"
     MenuTexture question;
-    MenuTexture practice, race, chevron, laps_label, laps[3];
+    MenuTexture practice, race, chevron, laps_label;
+    // The lap counts to offer (set before opening) and their numbers.
+    std::vector<int> lap_table{kLapTable.begin(), kLapTable.end()};
+    std::vector<MenuTexture> laps;
     MenuTexture credits;
     TTF_Font* mode_font = nullptr;
     TTF_Font* caption_font = nullptr;
@@ -80,9 +84,9 @@ struct MenuVisuals {
     std::vector<TrackCard> cards;
     TrackCard extra;
     TrackRecords summary;
-    std::array<std::string, 10> tracks;    // each slot's track file, empty when free
-    std::array<std::string, 10> problems;  // why a slot's track cannot be raced, empty when it can
-    std::array<std::string, 10> images;
+    PerSlot<std::string> tracks;    // each slot's track file, empty when free
+    PerSlot<std::string> problems;  // why a slot's track cannot be raced, empty when it can
+    PerSlot<std::string> images;
     MenuTexture choose_first;  // "choose a track first"
     // The hint line's pieces, each rendered once when first shown.
     std::map<std::string, MenuTexture> hint_texts;

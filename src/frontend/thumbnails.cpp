@@ -50,8 +50,8 @@ SDL_Surface* load_picture(const std::string& path) {
     return IMG_Load(path.c_str());
 }
 
-std::array<std::string, 10> find_track_images() {
-    std::array<std::string, 10> images;
+PerSlot<std::string> find_track_images() {
+    PerSlot<std::string> images;
     const TrackCatalog catalog = scan_track_slots();
     for (size_t d = 1; d < images.size(); ++d) {
         if (catalog[d].empty()) continue;

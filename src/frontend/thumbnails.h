@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/install_paths.h"
+#include "track/track_slots.h"
 
 // The one way the menu loads a picture file: only a regular file (or a link
 // to one) is opened, so a FIFO named like a picture cannot block, and only a
@@ -16,9 +17,9 @@
 // with SDL's error set on failure.
 SDL_Surface* load_picture(const std::string& path);
 
-// Slot 1-9 -> the picture beside the slot's first track file that has one;
-// empty strings for the rest (and for index 0).
-std::array<std::string, 10> find_track_images();
+// Slot -> the picture beside the slot's track file when there is one; empty
+// strings for the rest (and for index 0).
+PerSlot<std::string> find_track_images();
 
 // Alpha-weighted area average to w2 x h2; a new RGBA32 surface or null.
 SDL_Surface* area_downscale(SDL_Surface* source, int w2, int h2);

@@ -95,9 +95,15 @@ void keyboard_check_tick(KeyboardCheck& c, uint32_t now) {
     if (now - c.last_change_ticks >= kSteadyMs) decide(c, StepResult::dropped);
 }
 
-std::string key_list(const std::vector<CheckKey>& keys) {
+std::string check_key_name(const CheckKey& k, KeyNamer names) {
+    if (!names || !named_by_layout(k.scancode)) return k.name;
+    const std::string own = layout_label(k.scancode, k.name, names);
+    return own == us_key_name(k.scancode) && own != k.name ? k.name : own;
+}
+
+std::string key_list(const std::vector<CheckKey>& keys, KeyNamer names) {
     std::string out;
-    for (const CheckKey& k : keys) out += (out.empty() ? "" : " + ") + std::string(k.name);
+    for (const CheckKey& k : keys) out += (out.empty() ? "" : " + ") + check_key_name(k, names);
     return out;
 }
 
@@ -113,8 +119,8 @@ std::string step_report(const KeyboardCheck& c, size_t i) {
     const std::vector<CheckKey>& lost = c.missing[i];
     std::string names;
     for (size_t k = 0; k < lost.size(); ++k)
-        names += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + std::string(lost[k].name);
-    return "with " + key_list(c.arrived[i]) + " held, " + names + " did not arrive";
+        names += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + check_key_name(lost[k], c.names);
+    return "with " + key_list(c.arrived[i], c.names) + " held, " + names + " did not arrive";
 }
 
 std::string keyboard_check_report(const KeyboardCheck& c) {
@@ -122,7 +128,7 @@ std::string keyboard_check_report(const KeyboardCheck& c) {
     int dropped = 0, tried = 0;
     for (size_t i = 0; i < c.steps.size(); ++i) {
         const CheckStep& s = c.steps[i];
-        out += "  " + key_list(s.red) + " with " + key_list(s.blue) + " (blue " + s.blue_group +
+        out += "  " + key_list(s.red, c.names) + " with " + key_list(s.blue, c.names) + " (blue " + s.blue_group +
                "): " + step_report(c, i) + "\n";
         dropped += c.results[i] == StepResult::dropped;
         tried += c.results[i] != StepResult::untried;

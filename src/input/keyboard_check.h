@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "input/key_names.h"
+
 // One key of the check: an SDL scancode and the name the players see.
 struct CheckKey {
     int32_t scancode;
@@ -33,6 +35,9 @@ struct KeyboardCheck {
     bool waiting_for_release = false;
     // When the set of held keys of this step last changed (wall clock).
     uint32_t last_change_ticks = 0;
+    // How the player's layout names the keys; null: the names as written,
+    // which are a US keyboard's.
+    KeyNamer names = nullptr;
 };
 
 // A step whose keys stop changing for this long, with some but not all of
@@ -50,8 +55,12 @@ void keyboard_check_key(KeyboardCheck& check, int32_t scancode, bool down, uint3
 void keyboard_check_tick(KeyboardCheck& check, uint32_t now_ticks);
 bool keyboard_check_done(const KeyboardCheck& check);
 
+// A key's name on the player's layout: a letter or sign as the layout calls
+// it, or the key's own words ("keypad Enter", "comma") where the layout
+// calls it what a US keyboard does.
+std::string check_key_name(const CheckKey& key, KeyNamer names);
 // "F + Z + C" for a list of keys.
-std::string key_list(const std::vector<CheckKey>& keys);
+std::string key_list(const std::vector<CheckKey>& keys, KeyNamer names = nullptr);
 // One line per step: "every key arrived", or
 // "with F + Z + C held, keypad Enter did not arrive", or "not tried".
 std::string step_report(const KeyboardCheck& check, size_t step);

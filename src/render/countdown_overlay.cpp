@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/hud_palette.h"
 #include "render/text.h"
 
 namespace {
@@ -64,10 +65,7 @@ void draw_countdown(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& f
     if (ts.w < 1 || ts.h < 1) return;
     const int32_t x = vp.x + (vp.w - ts.w) / 2;
     const int32_t y = vp.y + static_cast<int32_t>(std::lround(vp.h * 0.42)) - ts.h / 2;
-    if (look.index == 3)  // GO! in the winner banner's gold
-        draw_banner_text(renderer, font, text, x, y, pack_rgba(238, 185, 35), scale, pack_rgba(255, 248, 210),
-                         pack_rgba(122, 72, 10), look.alpha);
-    else
-        draw_banner_text(renderer, font, text, x, y, pack_rgba(236, 238, 244), scale, pack_rgba(255, 255, 255),
-                         pack_rgba(110, 116, 134), look.alpha);
+    // GO! in the winner banner's gold
+    const BannerColors& c = look.index == 3 ? hud_palette::kGold : hud_palette::kSilver;
+    draw_banner_text(renderer, font, text, x, y, c.base, scale, c.light, c.dark, look.alpha);
 }

@@ -37,12 +37,13 @@ void open_font_set(FontSet& f, double scale) {
     f.sans40 = open_font(sans, 40, scale);
     f.brush34 = open_font("art/fonts/RocketBrush-DYwyW.otf", 34, scale);
     f.sans96 = open_font(sans, 96, scale);
+    f.sans20 = open_font(sans, 20, scale);
     f.scale = scale;
 }
 
 void close_font_set(FontSet& f) {
     clear_text_cache();
-    for (TTF_Font** slot : {&f.sans13, &f.mono14, &f.mono20, &f.mono90, &f.sans40, &f.brush34, &f.sans96}) {
+    for (TTF_Font** slot : {&f.sans13, &f.mono14, &f.mono20, &f.mono90, &f.sans40, &f.brush34, &f.sans96, &f.sans20}) {
         if (*slot) TTF_CloseFont(*slot);
         *slot = nullptr;
     }

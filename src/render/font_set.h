@@ -12,6 +12,9 @@ struct FontSet {
     TTF_Font* sans40 = nullptr;
     TTF_Font* brush34 = nullptr;
     TTF_Font* sans96 = nullptr;
+    // The results' rows and the game-over line: the HUD's face at a size
+    // that reads across the room.
+    TTF_Font* sans20 = nullptr;
     double scale = 1.0;
 };
 
@@ -23,6 +26,6 @@ int font_pixel_size(int points, double scale);
 // Opens one font; a missing font ends the program at once with a failure
 // status (the game cannot draw without it).
 TTF_Font* open_font(const char* file, int points, double scale);
-// Opens the seven fonts in table order.
+// Opens the eight fonts in table order.
 void open_font_set(FontSet& fonts, double scale);
 void close_font_set(FontSet& fonts);

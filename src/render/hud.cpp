@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "render/hud_palette.h"
 #include "render/text.h"
 #include "sim/car.h"
 
@@ -13,8 +14,11 @@ double text_scale(const FontSet& fonts) {
     return fonts.scale > 0 ? fonts.scale : 1.0;
 }
 
-void fill(SDL_Renderer* renderer, int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+using namespace hud_palette;
+
+void fill(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t colour) {
+    const SDL_Color c = unpack_rgba(colour);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
     SDL_Rect rect{x, y, w, h};
     SDL_RenderFillRect(renderer, &rect);
 }
@@ -103,33 +107,27 @@ void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const PlayerView&
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     // A 30-pixel band at 150 black: dark enough for the texts over any
     // track colour.
-    fill(renderer, vp.x, T, vp.w, 30, 0, 0, 0, 150);
-    const SDL_Color body = unpack_rgba(view.body_color);
-    fill(renderer, vp.x + 6, T + 9, 12, 12, body.r, body.g, body.b, 255);
+    fill(renderer, vp.x, T, vp.w, 30, kBand);
+    fill(renderer, vp.x + 6, T + 9, 12, 12, view.body_color | pack_rgba(0, 0, 0, 255));
 
     const LapBandLayout l = lap_band_layout(vp, fonts);
-    fill(renderer, l.speed_bar_x, T + 12, l.speed_bar_w, 6, 60, 60, 60, 200);
+    fill(renderer, l.speed_bar_x, T + 12, l.speed_bar_w, 6, kSpeedBarTrack);
     // Full at 0.31 cells per substep, just under the speed a car settles at on
     // full throttle (SIM_REV_MAX - 1/12), so flat out fills the bar.
     const double f = std::clamp(state.speed / 0.31, 0.0, 1.0);
     const int bar = static_cast<int>(l.speed_bar_w * f);
-    if (state.drifting)
-        fill(renderer, l.speed_bar_x, T + 12, bar, 6, 220, 80, 80, 255);
-    else
-        fill(renderer, l.speed_bar_x, T + 12, bar, 6, 80, 200, 80, 255);
+    fill(renderer, l.speed_bar_x, T + 12, bar, 6, state.drifting ? kSpeedBarDrift : kSpeedBarGrip);
 
     auto centred_y = [&](TTF_Font* font, const std::string& text) {
         return T + (30 - measure_text(font, text, scale).h) / 2;
     };
     const std::string counter = lap_counter_text(car.laps, race_laps);
-    draw_text(renderer, fonts.sans13, counter, vp.x + 26, centred_y(fonts.sans13, counter), pack_rgba(200, 200, 210),
-              scale, 255);
+    draw_text(renderer, fonts.sans13, counter, vp.x + 26, centred_y(fonts.sans13, counter), kLabel, scale, 255);
 
     // the race clock reads negative only before a flying start; show 0 then
     const std::string running = format_running_time(static_cast<uint32_t>(std::max(0, lap_ms)));
     const TextSize rs = measure_text(fonts.mono20, running, scale);
-    draw_text(renderer, fonts.mono20, running, l.lap_time_right - rs.w, T + (30 - rs.h) / 2, pack_rgba(255, 240, 130),
-              scale, 255);
+    draw_text(renderer, fonts.mono20, running, l.lap_time_right - rs.w, T + (30 - rs.h) / 2, kRunningTime, scale, 255);
 
     // a label and its time, the time right-aligned and on the label's baseline
     auto field = [&](const char* label, int32_t label_x, int32_t time_right, uint32_t ms, uint32_t color) {
@@ -139,14 +137,11 @@ void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const PlayerView&
         draw_text(renderer, fonts.mono14, time, time_right - measure_text(fonts.mono14, time, scale).w,
                   y + l.baseline_offset, color, scale, 255);
     };
-    if (car.best_lap_ms != 0)
-        field("BEST", l.best_label_x, l.best_time_right, car.best_lap_ms, pack_rgba(120, 220, 140));
+    if (car.best_lap_ms != 0) field("BEST", l.best_label_x, l.best_time_right, car.best_lap_ms, kBestTime);
     if (car.laps > 0)
-        field("TOTAL", l.total_label_x, l.total_time_right, static_cast<uint32_t>(std::max(0, total_ms)),
-              pack_rgba(240, 240, 240));
+        field("TOTAL", l.total_label_x, l.total_time_right, static_cast<uint32_t>(std::max(0, total_ms)), kTotalTime);
     if (ghost_on)
-        draw_text(renderer, fonts.sans13, "GHOST", l.ghost_x, centred_y(fonts.sans13, "GHOST"),
-                  pack_rgba(180, 160, 220), scale, 255);
+        draw_text(renderer, fonts.sans13, "GHOST", l.ghost_x, centred_y(fonts.sans13, "GHOST"), kGhostMark, scale, 255);
 }
 
 void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const LapBanner& banner, const FontSet& fonts,
@@ -155,23 +150,23 @@ void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const LapBanner&
     if (a < 0 || !fonts.mono90) return;
     const double scale = text_scale(fonts);
     const std::string text = format_race_time(banner.lap_ms);
-    const uint32_t color = banner.session_best ? pack_rgba(150, 250, 170) : pack_rgba(245, 245, 245);
+    const uint32_t color = banner.session_best ? kPopupBest : kPopupLap;
     const TextSize ts = measure_text(fonts.mono90, text, scale);
     if (ts.w < 1 || ts.h < 1) return;
     const int32_t x = vp.x + (vp.w - ts.w) / 2, y = vp.y + (vp.h - ts.h) / 2;
     // Drop shadows sit 2 or 3 pixels down and right at two thirds of the text's
     // alpha.
-    draw_text(renderer, fonts.mono90, text, x + 3, y + 3, pack_rgba(0, 0, 0), scale, static_cast<uint8_t>(2 * a / 3));
+    draw_text(renderer, fonts.mono90, text, x + 3, y + 3, kShadow, scale, static_cast<uint8_t>(2 * a / 3));
     draw_text(renderer, fonts.mono90, text, x, y, color, scale, static_cast<uint8_t>(a));
 
     if (banner.record == 0 || !fonts.sans40) return;
     const bool lap_record = banner.record == 2;
     const char* line = lap_record ? "New Lap Record!" : "Personal Best!";
-    const uint32_t line_color = lap_record ? pack_rgba(255, 45, 45) : pack_rgba(255, 255, 40);
+    const uint32_t line_color = lap_record ? kLapRecord : kPersonalBest;
     const TextSize ls = measure_text(fonts.sans40, line, scale);
     if (ls.w < 1 || ls.h < 1) return;
     const int32_t lx = vp.x + (vp.w - ls.w) / 2, ly = y + ts.h + ts.h / 8;
-    draw_text(renderer, fonts.sans40, line, lx + 2, ly + 2, pack_rgba(0, 0, 0), scale, static_cast<uint8_t>(2 * a / 3));
+    draw_text(renderer, fonts.sans40, line, lx + 2, ly + 2, kShadow, scale, static_cast<uint8_t>(2 * a / 3));
     draw_text(renderer, fonts.sans40, line, lx, ly, line_color, scale, static_cast<uint8_t>(a));
 }
 
@@ -183,8 +178,8 @@ void draw_last_lap(SDL_Renderer* renderer, const ViewRect& vp, uint32_t final_la
     const int32_t x = vp.x + (vp.w - ts.w) / 2;
     // Centred 30 % down the view, above the car at the view's centre.
     const int32_t y = vp.y + static_cast<int32_t>(vp.h * 0.3) - ts.h / 2;
-    draw_text(renderer, fonts.mono90, "Last Lap", x + 2, y + 2, pack_rgba(0, 0, 0), scale, 200);
-    draw_text(renderer, fonts.mono90, "Last Lap", x, y, pack_rgba(255, 70, 70), scale, 255);
+    draw_text(renderer, fonts.mono90, "Last Lap", x + 2, y + 2, kShadow, scale, 200);
+    draw_text(renderer, fonts.mono90, "Last Lap", x, y, kLastLap, scale, 255);
 }
 
 void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, uint8_t alpha) {
@@ -197,13 +192,12 @@ void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& font
     const int32_t x = vp.x + (vp.w - ts.w) / 2;
     // A quarter down the view, clear of the lap popup in the middle.
     const int32_t y = vp.y + static_cast<int32_t>(std::round(vp.h * 0.25f)) - ts.h / 2;
-    draw_banner_text(renderer, font, "WINNER!", x, y, pack_rgba(238, 185, 35), scale, pack_rgba(255, 248, 210),
-                     pack_rgba(122, 72, 10), alpha);
+    draw_banner_text(renderer, font, "WINNER!", x, y, kGold.base, scale, kGold.light, kGold.dark, alpha);
 }
 
 void draw_divider(SDL_Renderer* renderer, int32_t width, int32_t height) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    fill(renderer, width / 2 - 2, 0, 4, height, 0, 0, 0, 255);
+    fill(renderer, width / 2 - 2, 0, 4, height, kDivider);
 }
 
 void draw_game_over(SDL_Renderer* renderer, int32_t width, int32_t height, const FontSet& fonts, double t) {
@@ -212,14 +206,17 @@ void draw_game_over(SDL_Renderer* renderer, int32_t width, int32_t height, const
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     // Below the lap band the race dims to 185 black, keeping the cars
     // faintly visible behind the text.
-    fill(renderer, 0, 30, width, height - 30, 0, 0, 0, static_cast<uint8_t>(std::lround(185 * t)));
+    fill(renderer, 0, 30, width, height - 30, pack_rgba(0, 0, 0, static_cast<uint8_t>(std::lround(185 * t))));
     const uint8_t a = static_cast<uint8_t>(std::lround(255 * t));
-    if (fonts.mono90) {
-        const TextSize ts = measure_text(fonts.mono90, "GAME OVER", scale);
-        draw_banner_text(renderer, fonts.mono90, "GAME OVER", (width - ts.w) / 2, height / 2 - ts.h,
-                         pack_rgba(225, 55, 55), scale, pack_rgba(255, 165, 150), pack_rgba(105, 20, 20), a);
+    // The display face of "WINNER!" and the countdown, so the game's end looks
+    // like the rest of it; the monospace only stands in when it is missing.
+    if (TTF_Font* title = fonts.sans96 ? fonts.sans96 : fonts.mono90) {
+        const TextSize ts = measure_text(title, "GAME OVER", scale);
+        draw_banner_text(renderer, title, "GAME OVER", (width - ts.w) / 2, height / 2 - ts.h, kGameOver.base, scale,
+                         kGameOver.light, kGameOver.dark, a);
     }
     const char* hint = "press SPACE or ESC for the menu";
-    const TextSize hs = measure_text(fonts.mono20, hint, scale);
-    draw_text(renderer, fonts.mono20, hint, (width - hs.w) / 2, height / 2 + hs.h, pack_rgba(220, 225, 235), scale, a);
+    TTF_Font* hint_font = fonts.sans20 ? fonts.sans20 : fonts.mono20;
+    const TextSize hs = measure_text(hint_font, hint, scale);
+    draw_text(renderer, hint_font, hint, (width - hs.w) / 2, height / 2 + hs.h, kPlainText, scale, a);
 }

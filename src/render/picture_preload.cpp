@@ -286,11 +286,8 @@ std::string track_picture_path(const std::string& track_path) {
 
 std::string first_track_picture(int32_t start_slot) {
     const TrackCatalog catalog = scan_track_slots();
-    if (start_slot >= 1 && start_slot <= 9 && !catalog[start_slot].empty())
-        return track_picture_path(catalog[start_slot]);
-    for (int d = 1; d <= 9; ++d)
-        if (!catalog[d].empty()) return track_picture_path(catalog[d]);
-    return {};
+    const std::string& track = first_track_of(catalog, start_slot);
+    return track.empty() ? std::string() : track_picture_path(track);
 }
 
 void preload_picture(const std::string& path, unsigned threads) {

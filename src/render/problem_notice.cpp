@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/hud_palette.h"
 #include "render/text.h"
 
 void raise_problem(ProblemNotice& notice, std::vector<std::string> lines, uint32_t shown_ms) {
@@ -39,17 +40,21 @@ void draw_problem_notice(SDL_Renderer* renderer, TTF_Font* font, double scale, c
     }
     if (w <= 0 || line_h <= 0) return;
     const int pad = std::max(6, line_h / 2), bar = 4;
-    const int panel_w = std::min(area.w - 8, w + 2 * pad + bar), panel_h = line_h * static_cast<int>(shown.size()) + 2 * pad;
+    const int panel_w = std::min(area.w - 8, w + 2 * pad + bar),
+              panel_h = line_h * static_cast<int>(shown.size()) + 2 * pad;
     SDL_Rect panel{area.x + (area.w - panel_w) / 2, area.y + top, panel_w, panel_h};
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 8, 10, 20, static_cast<uint8_t>(alpha * 215 / 255));
+    const SDL_Color panel_color = unpack_rgba(hud_palette::kProblemPanel);
+    SDL_SetRenderDrawColor(renderer, panel_color.r, panel_color.g, panel_color.b,
+                           static_cast<uint8_t>(alpha * panel_color.a / 255));
     SDL_RenderFillRect(renderer, &panel);
     SDL_Rect edge{panel.x, panel.y, bar, panel.h};
-    SDL_SetRenderDrawColor(renderer, 255, 130, 110, alpha);
+    const SDL_Color edge_color = unpack_rgba(hud_palette::kProblemEdge);
+    SDL_SetRenderDrawColor(renderer, edge_color.r, edge_color.g, edge_color.b, alpha);
     SDL_RenderFillRect(renderer, &edge);
     int y = panel.y + pad;
     for (const std::string& l : shown) {
-        draw_text(renderer, font, l, panel.x + bar + pad, y, pack_rgba(255, 200, 185), scale, alpha);
+        draw_text(renderer, font, l, panel.x + bar + pad, y, hud_palette::kProblem, scale, alpha);
         y += line_h;
     }
 }

@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "render/hud.h"
+#include "render/hud_palette.h"
 #include "render/text.h"
 
 namespace {
+
+using namespace hud_palette;
 
 // Column edges in logical pixels, the table centred on a 1280-wide screen.
 constexpr int32_t kTableWidth = 560;
@@ -39,13 +42,15 @@ void draw_results_table(SDL_Renderer* renderer, int32_t width, int32_t height, c
                         double t) {
     t = std::clamp(t, 0.0, 1.0);
     const uint8_t a = static_cast<uint8_t>(std::lround(255 * t));
-    if (a == 0 || !fonts.mono20) return;
+    // The rows in the HUD's face, as the column heads and the banners are.
+    TTF_Font* row_font = fonts.sans20 ? fonts.sans20 : fonts.mono20;
+    if (a == 0 || !row_font) return;
     const double scale = fonts.scale > 0 ? fonts.scale : 1.0;
     const int32_t x0 = (width - kTableWidth) / 2;
     int32_t y = height / 2 + 78;
 
     // column heads, as the lap band labels them
-    const uint32_t head_color = pack_rgba(200, 200, 210);
+    const uint32_t head_color = kLabel;
     auto head = [&](const char* text, int32_t x, bool right) {
         const int32_t w = right ? measure_text(fonts.sans13, text, scale).w : 0;
         draw_text(renderer, fonts.sans13, text, x0 + x - w, y, head_color, scale, a);
@@ -56,33 +61,33 @@ void draw_results_table(SDL_Renderer* renderer, int32_t width, int32_t height, c
     head("BEST LAP", kBestRight, true);
     y += 20;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 200, 200, 210, static_cast<uint8_t>(a * 90 / 255));
+    const SDL_Color rule_color = unpack_rgba(kLabel);
+    SDL_SetRenderDrawColor(renderer, rule_color.r, rule_color.g, rule_color.b, static_cast<uint8_t>(a * 90 / 255));
     SDL_Rect rule{x0, y, kTableWidth, 1};
     SDL_RenderFillRect(renderer, &rule);
     y += 6;
 
     for (const ResultRow& r : rows) {
-        const uint32_t color = r.place == 1 ? pack_rgba(255, 240, 130) : pack_rgba(220, 225, 235);
-        draw_text(renderer, fonts.mono20, place_text(r.place), x0 + kPlaceX, y, color, scale, a);
+        const uint32_t color = r.place == 1 ? kRunningTime : kPlainText;
+        draw_text(renderer, row_font, place_text(r.place), x0 + kPlaceX, y, color, scale, a);
         const SDL_Color body = unpack_rgba(colors[r.player == 2 ? 1 : 0]);
         SDL_SetRenderDrawColor(renderer, body.r, body.g, body.b, a);
         SDL_Rect swatch{x0 + kSwatchX, y + 6, 12, 12};
         SDL_RenderFillRect(renderer, &swatch);
-        draw_text(renderer, fonts.mono20, fitted(fonts.mono20, r.label, kNameMaxW, scale), x0 + kNameX, y, color, scale,
-                  a);
+        draw_text(renderer, row_font, fitted(row_font, r.label, kNameMaxW, scale), x0 + kNameX, y, color, scale, a);
         const std::string time = r.finished ? format_race_time(r.total_ms) : r.out_of_time ? "out of time" : "\u2013";
-        const uint32_t time_color = r.out_of_time ? pack_rgba(255, 110, 100) : color;
-        draw_text(renderer, fonts.mono20, time, x0 + kTimeRight - measure_text(fonts.mono20, time, scale).w, y,
-                  time_color, scale, a);
+        const uint32_t time_color = r.out_of_time ? kOutOfTime : color;
+        draw_text(renderer, row_font, time, x0 + kTimeRight - measure_text(row_font, time, scale).w, y, time_color,
+                  scale, a);
         const std::string best = r.best_lap_ms ? format_race_time(r.best_lap_ms) : "\u2013";
-        draw_text(renderer, fonts.mono20, best, x0 + kBestRight - measure_text(fonts.mono20, best, scale).w, y,
-                  pack_rgba(120, 220, 140), scale, a);
+        draw_text(renderer, row_font, best, x0 + kBestRight - measure_text(row_font, best, scale).w, y, kBestTime,
+                  scale, a);
         y += kRowStep;
     }
 
     if (head_to_head.empty() || !fonts.sans40) return;
     const TextSize hs = measure_text(fonts.sans40, head_to_head, scale);
-    draw_text(renderer, fonts.sans40, head_to_head, (width - hs.w) / 2 + 2, y + 14 + 2, pack_rgba(0, 0, 0), scale,
+    draw_text(renderer, fonts.sans40, head_to_head, (width - hs.w) / 2 + 2, y + 14 + 2, kShadow, scale,
               static_cast<uint8_t>(a * 2 / 3));
-    draw_text(renderer, fonts.sans40, head_to_head, (width - hs.w) / 2, y + 14, pack_rgba(255, 220, 110), scale, a);
+    draw_text(renderer, fonts.sans40, head_to_head, (width - hs.w) / 2, y + 14, kNotice, scale, a);
 }

@@ -158,7 +158,7 @@ bool write_highscore_pdf(const std::string& name, const std::string& path) {
     const ReportSlots slots = scan_report_slots();
     std::vector<ReportEntry> entries;
     for (const auto& [number, record] : player->second) {
-        if (number < 1 || number > 9) continue;
+        if (!is_track_slot(number)) continue;
         const ReportSlot& slot = slots[static_cast<size_t>(number)];
         ReportEntry entry;
         entry.title = report_track_title(slot, number);

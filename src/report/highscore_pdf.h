@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "track/track_slots.h"
+
 struct ReportEntry {
     std::string title;
     double best_seconds = 0;
@@ -22,8 +24,8 @@ struct ReportSlot {
     std::string picture_path;  // empty when there is no sibling .png
 };
 
-// Indexed by the slot digit; only 1-9 are ever filled.
-using ReportSlots = std::array<ReportSlot, 10>;
+// Indexed by the slot number.
+using ReportSlots = PerSlot<ReportSlot>;
 
 // The track slots of the "tracks" folder, each with its sibling picture when
 // that exists.

@@ -8,23 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-// Driving-model tuning, fixed for the run. Units: positions in cells, speeds
-// and drive in cells per substep, angles in radians per substep, one substep
-// being 1 ms of game time at the default SIM_SPEED. The values were tuned by
-// driving the shipped tracks: a full-throttle car settles just under 0.32
-// cells per substep (SIM_REV_MAX - 1/12), a handbrake tap turns it into a drift that SIM_SKID bleeds off over
-// about a quarter of a second (1 - 0.996 per substep), and a kerb costs about
-// a tenth of the speed per 100 substeps (SIM_RW_RESIST).
-constexpr double SIM_ACC = 0.0005;
-constexpr double SIM_TURN = 0.01;
-constexpr double SIM_GRIP = 1.0;
-constexpr double SIM_SKID = 0.996;
-constexpr double SIM_SKID_THR = 0.004;
-constexpr double SIM_VSCALE = 1.0;
-constexpr double SIM_REV_MAX = 0.4;
-constexpr double SIM_TURN_SK = 0.39;
-constexpr double SIM_SIDE_GRIP = 0.0025;
-constexpr double SIM_SPEED = 10.0;
+#include "sim/car_tuning.h"
 
 // Also a ghost sample and one record of a .trace file: the layout is part of
 // the file format.

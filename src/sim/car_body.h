@@ -7,16 +7,18 @@
 
 #include <cstdint>
 
+#include "sim/car_tuning.h"
+
 struct CarBody {
-    double half_length = 13.2 / 18;  // along the heading: 11 x 1.2 pixels
-    double half_width = 6.6 / 18;    // across it: 5.5 x 1.2 pixels
+    double half_length = SIM_CAR_HALF_LENGTH / 18;  // along the heading
+    double half_width = SIM_CAR_HALF_WIDTH / 18;    // across it
     // How far each car stands from the start cell's centre, across the start
-    // direction: 8 pixels, so the two never overlap.
-    double start_offset = 8.0 / 18;
+    // direction, so the two never overlap.
+    double start_offset = SIM_START_OFFSET / 18;
 };
 
 // The body at `pixels_per_cell` (the world scale; at least 1).
 inline CarBody car_body_at_scale(int32_t pixels_per_cell) {
     const double s = pixels_per_cell < 1 ? 1 : pixels_per_cell;
-    return CarBody{13.2 / s, 6.6 / s, 8.0 / s};
+    return CarBody{SIM_CAR_HALF_LENGTH / s, SIM_CAR_HALF_WIDTH / s, SIM_START_OFFSET / s};
 }

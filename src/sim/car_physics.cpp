@@ -17,9 +17,9 @@ double turn_sign(const Controls& c) {
 
 Controls effective_controls(Car& car) {
     Controls out = car.controls;
-    // 200 substeps (0.2 s at the default rate): long enough that a quick tap
-    // while steering still throws the car into a drift.
-    if (car.controls.handbrake && !car.handbrake_prev) car.handbrake_window = 200;
+    // Long enough that a quick tap while steering still throws the car into
+    // a drift.
+    if (car.controls.handbrake && !car.handbrake_prev) car.handbrake_window = static_cast<int32_t>(SIM_HANDBRAKE_TAP);
     car.handbrake_prev = car.controls.handbrake;
     if (car.handbrake_window > 0) {
         --car.handbrake_window;
@@ -38,38 +38,35 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     double a = 0, turn = 0, mx = 0, my = 0;
     bool drift_motion = false;
 
-    // Above 0.005 cells per substep the handbrake locks the car into a drift
-    // and bleeds 0.2 % of the drive per substep; below it (nearly standing)
-    // the handbrake reverses instead, at most 0.3 x SIM_REV_MAX backwards.
-    // Accelerating pulls the drive towards SIM_REV_MAX 3x SIM_ACC per substep,
-    // reversing 5x: braking bites harder than the engine pulls.
-    if (ctl.handbrake && f > 0.005) {
-        f *= 0.998;
+    // Above SIM_HANDBRAKE_DRIFT the handbrake locks the car into a drift and
+    // bleeds the drive; below it (nearly standing) the handbrake reverses
+    // instead. Reversing pulls harder than the engine: braking bites.
+    if (ctl.handbrake && f > SIM_HANDBRAKE_DRIFT) {
+        f *= SIM_HANDBRAKE_BLEED;
         if (ctl.accelerate) {
-            f += (SIM_REV_MAX - f) * SIM_ACC * 3;
-            if (f > 1) f = 1;
+            f += (SIM_REV_MAX - f) * SIM_ACC * SIM_ACC_GAIN;
+            if (f > SIM_DRIVE_MAX) f = SIM_DRIVE_MAX;
         }
         a = std::fabs(f);
         drift_motion = true;
     } else {
         if (ctl.handbrake) {
             drifting = 0;
-            double rev = f - (SIM_REV_MAX + f) * SIM_ACC * 5;
-            f = rev > -0.3 * SIM_REV_MAX ? rev : -0.3 * SIM_REV_MAX;
+            double rev = f - (SIM_REV_MAX + f) * SIM_ACC * SIM_REV_GAIN;
+            f = rev > -SIM_REV_TOP * SIM_REV_MAX ? rev : -SIM_REV_TOP * SIM_REV_MAX;
         }
         if (ctl.accelerate) {
-            f += (SIM_REV_MAX - f) * SIM_ACC * 3;
-            if (f > 1) f = 1;
+            f += (SIM_REV_MAX - f) * SIM_ACC * SIM_ACC_GAIN;
+            if (f > SIM_DRIVE_MAX) f = SIM_DRIVE_MAX;
         }
         a = std::fabs(f);
         double g = f < 0 ? -1 : 1;
         if (drifting) {
             drift_motion = true;
         } else {
-            // Turn rate grows with speed but levels off at about SIM_TURN / 3
-            // (the 3a + 0.1): a crawling car barely turns, a fast one turns
-            // about as sharply as a medium one.
-            double t = SIM_TURN * a * (1 / (3 * a + 0.1)) * g;
+            // Turn rate grows with speed but levels off: a crawling car
+            // barely turns, a fast one turns about as sharply as a medium one.
+            double t = SIM_TURN * a * (1 / (SIM_TURN_CURVE * a + SIM_TURN_FLOOR)) * g;
             turn = turn_sign(ctl) * t;
             mx = SIM_GRIP * f * h_dir.cos + (1 - SIM_GRIP) * vx;
             my = SIM_GRIP * f * h_dir.sin + (1 - SIM_GRIP) * vy;
@@ -99,22 +96,21 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     // The direction of the new velocity serves both the drift test and
     // vel_dir: worked out once.
     const double s = std::sqrt(mx * mx + my * my);
-    const bool need_dir = a >= 0.1 || s > 1e-9;
+    const bool need_dir = a >= SIM_DRIFT_EXIT_DRIVE || s > 1e-9;
     const double m_dir = need_dir ? std::atan2(my, mx) : 0.0;
-    // A drift ends once the car moves within 0.1 rad (about 6 degrees) of
-    // where it points; below 0.1 cells per substep of drive it never ends
-    // by itself, so a slow spin is not cut short.
-    if (a >= 0.1) {
+    // A drift ends once the car moves close to where it points; at a low
+    // drive it never ends by itself, so a slow spin is not cut short.
+    if (a >= SIM_DRIFT_EXIT_DRIVE) {
         double u = wrap_angle(m_dir - heading);
-        if (std::fabs(u) < 0.1) drifting = 0;
+        if (std::fabs(u) < SIM_DRIFT_EXIT_ANGLE) drifting = 0;
     }
-    // Rolling loss: a quarter of SIM_ACC per substep, so a car left alone
-    // coasts to a stop in 2534 substeps (about 2.5 s) from full drive.
+    // Rolling loss: a car left alone coasts to a stop in 2534 substeps
+    // (about 2.5 s) from full drive.
     if (f > 0) {
-        f -= 0.25 * SIM_ACC;
+        f -= SIM_ROLL_LOSS * SIM_ACC;
         if (f < 0) f = 0;
     } else if (f < 0) {
-        f += 0.25 * SIM_ACC;
+        f += SIM_ROLL_LOSS * SIM_ACC;
         if (f > 0) f = 0;
     }
     st.speed = s;

@@ -8,12 +8,6 @@
 
 namespace {
 
-constexpr double kWallPush = 0.06;
-constexpr double kRestitution = 0.02;
-constexpr double kFriction = 0.3;
-constexpr double kSpinScale = 15.0;
-constexpr double kSpinLimit = 0.25;
-
 struct Vec {
     double x = 0, y = 0;
 };
@@ -58,8 +52,8 @@ void apply_contact(CarState& x, const CarState& y, Vec v_old, Vec v_new, double 
     double dv = clamp(dot(d, v), -hw, hw);
     Vec r = u * du + v * dv;
     Vec dvel = v_new - v_old;
-    double omega = kSpinScale * (r.x * dvel.y - r.y * dvel.x) / ((hl * hl + hw * hw) / 3);
-    omega = clamp(omega, -kSpinLimit, kSpinLimit);
+    double omega = SIM_SPIN * (r.x * dvel.y - r.y * dvel.x) / ((hl * hl + hw * hw) / 3);
+    omega = clamp(omega, -SIM_SPIN_LIMIT, SIM_SPIN_LIMIT);
     x.heading = wrap_angle(x.heading + omega);
     double s = length(v_new);
     x.speed = s;
@@ -75,15 +69,16 @@ bool is_off_track(const Car& car, const Track& track) {
 
 double wall_response(Car& car, const Track& track, const CarState& saved) {
     // Free-space normal: the sum of the offsets to every driveable cell within
-    // radius 8 points away from the wall. The off-track position may lie just
+    // SIM_WALL_REACH points away from the wall. The off-track position may lie just
     // outside the grid; its cell then is the truncated one, as in is_off_track.
     Vec n;
     const double px = car.state.x, py = car.state.y;
     if (std::isfinite(px) && std::isfinite(py) && std::fabs(px) < 1e9 && std::fabs(py) < 1e9) {
         const int32_t cx = static_cast<int32_t>(px), cy = static_cast<int32_t>(py);
-        for (int32_t dy = -8; dy <= 8; ++dy) {
-            for (int32_t dx = -8; dx <= 8; ++dx) {
-                if ((dx == 0 && dy == 0) || dx * dx + dy * dy > 64) continue;
+        constexpr int32_t reach = static_cast<int32_t>(SIM_WALL_REACH);
+        for (int32_t dy = -reach; dy <= reach; ++dy) {
+            for (int32_t dx = -reach; dx <= reach; ++dx) {
+                if ((dx == 0 && dy == 0) || dx * dx + dy * dy > reach * reach) continue;
                 if (is_driveable(track, cx + dx, cy + dy)) {
                     n.x += dx;
                     n.y += dy;
@@ -99,7 +94,7 @@ double wall_response(Car& car, const Track& track, const CarState& saved) {
         double vn = dot(vel, nh);
         if (vn < 0) vel = vel - nh * (2 * vn);
     }
-    const double s = length(vel) * 0.5;
+    const double s = length(vel) * SIM_WALL_SPEED;
     const double phi = s > 1e-9 ? std::atan2(vel.y, vel.x) : saved.vel_dir;
 
     car.state = saved;
@@ -109,12 +104,12 @@ double wall_response(Car& car, const Track& track, const CarState& saved) {
         car.state.speed = s;
         car.state.vel_dir = phi;
     } else {
-        Vec w = Vec{std::cos(phi), std::sin(phi)} * s + nh * kWallPush;
+        Vec w = Vec{std::cos(phi), std::sin(phi)} * s + nh * SIM_WALL_PUSH;
         double wl = length(w);
         car.state.speed = wl;
         car.state.vel_dir = wl > 1e-9 ? std::atan2(w.y, w.x) : saved.vel_dir;
     }
-    car.state.drive = 0.5 * saved.drive;
+    car.state.drive = SIM_WALL_DRIVE * saved.drive;
     return saved.speed;
 }
 
@@ -183,14 +178,14 @@ bool collide_cars(Car& car_a, Car& car_b, const Track& track, const CarBody& bod
     bool update_a = false, update_b = false;
     if (movable > 0) {
         const double j = movable;
-        const double jn = -(1 + kRestitution) * w / j;
+        const double jn = -(1 + SIM_RESTITUTION) * w / j;
         if (move_a) new_a = vel_a + n * jn;
         if (move_b) new_b = vel_b - n * jn;
         Vec t = (vel_a - vel_b) - n * w;
         double tl = length(t);
         if (tl > 1e-9) {
             Vec th = t * (1 / tl);
-            double limit = kFriction * std::fabs(jn);
+            double limit = SIM_FRICTION * std::fabs(jn);
             double jt = clamp(-dot(vel_a - vel_b, th) / j, -limit, limit);
             if (move_a) new_a = new_a + th * jt;
             if (move_b) new_b = new_b - th * jt;

@@ -32,11 +32,7 @@ TrackPreload& preload() {
 }  // namespace
 
 std::string first_track_file(int32_t start_slot) {
-    const TrackCatalog catalog = scan_track_slots();
-    if (start_slot >= 1 && start_slot <= 9 && !catalog[start_slot].empty()) return catalog[start_slot];
-    for (int d = 1; d <= 9; ++d)
-        if (!catalog[d].empty()) return catalog[d];
-    return {};
+    return first_track_of(scan_track_slots(), start_slot);
 }
 
 void preload_track(const std::string& path) {

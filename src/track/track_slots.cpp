@@ -16,14 +16,33 @@ bool is_regular_entry(const fs::directory_entry& entry) {
     return fs::is_regular_file(fs::status(entry.path(), ec)) && !ec;
 }
 
-int slot_of(const std::string& name) {
-    if (name.size() <= 2 || name[1] != '_' || name[0] < '1' || name[0] > '9') return 0;
+int32_t slot_of(const std::string& name) {
+    const size_t underscore = name.find('_');
+    if (underscore == std::string::npos || underscore + 1 >= name.size()) return 0;
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.compare(dot, std::string::npos, ".trk") != 0) return 0;
-    return name[0] - '0';
+    return parse_slot_number(name.substr(0, underscore));
 }
 
 }  // namespace
+
+int32_t parse_slot_number(const std::string& digits) {
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+    int32_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return is_track_slot(n) ? n : 0;
+}
+
+const std::string& first_track_of(const TrackCatalog& catalog, int32_t preferred) {
+    if (is_track_slot(preferred) && !catalog[static_cast<size_t>(preferred)].empty())
+        return catalog[static_cast<size_t>(preferred)];
+    for (int32_t d = 1; d <= kTrackSlots; ++d)
+        if (!catalog[static_cast<size_t>(d)].empty()) return catalog[static_cast<size_t>(d)];
+    return catalog[0];
+}
 
 TrackCatalog scan_track_slots() {
     TrackCatalog catalog;
@@ -34,7 +53,7 @@ TrackCatalog scan_track_slots() {
         if (ec) break;
         const fs::directory_entry& entry = *it;
         if (!is_regular_entry(entry)) continue;
-        int slot = slot_of(entry.path().filename().string());
+        const int32_t slot = slot_of(entry.path().filename().string());
         if (slot == 0 || !catalog[static_cast<size_t>(slot)].empty()) continue;
         catalog[static_cast<size_t>(slot)] = entry.path().string();
     }

@@ -20,12 +20,9 @@ TEST(DisplayCheck, NoDisplayOnlyWhenNothingCouldShowAWindow) {
         DisplayEnvironment env;
         bool may_exist;
     } cases[] = {
-        {{"", "", "", ""}, false},
-        {{"", "", "", run}, false},
-        {{"", "", "wayland-1", run}, false},
-        {{"", "", absolute_socket, ""}, false},
-        {{"dummy", "", "", ""}, true},
-        {{"", ":0", "", ""}, true},
+        {{"", "", "", ""}, false},           {{"", "", "", run}, false},
+        {{"", "", "wayland-1", run}, false}, {{"", "", absolute_socket, ""}, false},
+        {{"dummy", "", "", ""}, true},       {{"", ":0", "", ""}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(display_may_exist(c.env, dri), c.may_exist)

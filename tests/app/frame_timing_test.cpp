@@ -30,7 +30,7 @@ class FrameTiming : public ::testing::Test {
         launch.fast = true;
         launch.windowed = true;
         game = new GameLoop(window, renderer, audio, fonts, launch);
-        game->last_frame_ticks = g_now;
+        game->clock().last_frame_ticks = g_now;
     }
     void TearDown() override {
         delete game;
@@ -53,39 +53,39 @@ class FrameTiming : public ::testing::Test {
 
 TEST_F(FrameTiming, ASlowFrameSimulatesAtMost200ms) {
     frame_at(6000);
-    EXPECT_EQ(game->last_frame_steps, 20);
-    EXPECT_EQ(game->race.sim_clock_ms, 200u);
-    EXPECT_EQ(game->step_accumulator_ms, 0u);
+    EXPECT_EQ(game->clock().last_frame_steps, 20);
+    EXPECT_EQ(game->race().state().sim_clock_ms, 200u);
+    EXPECT_EQ(game->clock().step_accumulator_ms, 0u);
 }
 
 TEST_F(FrameTiming, AtOneThousandFramesPerSecondEveryTenthFrameSteps) {
     uint32_t t = 5000;
     for (int i = 1; i <= 30; ++i) {
         frame_at(++t);
-        EXPECT_EQ(game->last_frame_steps, i % 10 == 0 ? 1 : 0) << i;
-        EXPECT_NEAR(game->last_alpha, (i % 10) / 10.0, 1e-9) << i;
+        EXPECT_EQ(game->clock().last_frame_steps, i % 10 == 0 ? 1 : 0) << i;
+        EXPECT_NEAR(game->clock().last_alpha, (i % 10) / 10.0, 1e-9) << i;
     }
-    EXPECT_EQ(game->race.sim_clock_ms, 30u);
+    EXPECT_EQ(game->race().state().sim_clock_ms, 30u);
 }
 
 TEST_F(FrameTiming, RemainderCarriesOverAndFpsIsSmoothed) {
     frame_at(5016);
-    EXPECT_EQ(game->last_frame_steps, 1);
-    EXPECT_EQ(game->step_accumulator_ms, 6u);
-    EXPECT_DOUBLE_EQ(game->fps, 62.5);
+    EXPECT_EQ(game->clock().last_frame_steps, 1);
+    EXPECT_EQ(game->clock().step_accumulator_ms, 6u);
+    EXPECT_DOUBLE_EQ(game->overlays().fps(), 62.5);
     frame_at(5036);  // 20 ms: r = 50
-    EXPECT_EQ(game->step_accumulator_ms, 6u);
-    EXPECT_DOUBLE_EQ(game->fps, 0.9 * 62.5 + 0.1 * 50);
-    double before = game->fps;
+    EXPECT_EQ(game->clock().step_accumulator_ms, 6u);
+    EXPECT_DOUBLE_EQ(game->overlays().fps(), 0.9 * 62.5 + 0.1 * 50);
+    double before = game->overlays().fps();
     frame_at(5036);  // same millisecond
-    EXPECT_DOUBLE_EQ(game->fps, before);
+    EXPECT_DOUBLE_EQ(game->overlays().fps(), before);
 }
 
 TEST_F(FrameTiming, TickCounterWrapIsAnOrdinaryFrame) {
-    game->last_frame_ticks = 0xFFFFFFF0u;
+    game->clock().last_frame_ticks = 0xFFFFFFF0u;
     frame_at(0x00000004u);  // 20 ms later, across the wrap
-    EXPECT_EQ(game->last_frame_steps, 2);
-    EXPECT_EQ(game->step_accumulator_ms, 0u);
+    EXPECT_EQ(game->clock().last_frame_steps, 2);
+    EXPECT_EQ(game->clock().step_accumulator_ms, 0u);
 }
 
 TEST_F(FrameTiming, QuitEventStopsTheLoop) {
@@ -93,7 +93,7 @@ TEST_F(FrameTiming, QuitEventStopsTheLoop) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     frame_at(5010);
-    EXPECT_FALSE(game->running);
+    EXPECT_FALSE(game->running());
 }
 
 TEST_F(FrameTiming, F9TogglesVsyncWithATwoSecondNote) {
@@ -102,12 +102,12 @@ TEST_F(FrameTiming, F9TogglesVsyncWithATwoSecondNote) {
     key.key.keysym.scancode = SDL_SCANCODE_F9;
     SDL_PushEvent(&key);
     frame_at(5010);
-    EXPECT_FALSE(game->vsync);
-    EXPECT_EQ(game->status_notice.text, "VSYNC off");
-    EXPECT_EQ(game->status_notice.until, 7010u);
-    EXPECT_EQ(game->keys_pressed[SDL_SCANCODE_F9], 1);
+    EXPECT_FALSE(game->vsync());
+    EXPECT_EQ(game->overlays().status().text, "VSYNC off");
+    EXPECT_EQ(game->overlays().status().until, 7010u);
+    EXPECT_EQ(game->inputs().pressed(SDL_SCANCODE_F9), 1);
     frame_at(5020);
-    EXPECT_EQ(game->keys_pressed[SDL_SCANCODE_F9], 0);
+    EXPECT_EQ(game->inputs().pressed(SDL_SCANCODE_F9), 0);
 }
 
 TEST(FpsSmoothing, FirstMeasurementIsTakenAsItIs) {

@@ -36,82 +36,88 @@ class GameKeys : public GameTest {
 };
 
 TEST_F(GameKeys, CurrentSlotRestartsKeepingGhostsAnotherSlotWipesThem) {
-    ASSERT_EQ(game->track_slot, 1);
-    game->race.red.progress.ghost.resize(5);
-    game->race.red.progress.best_lap_ms = 41000;
+    ASSERT_EQ(game->stage().slot(), 1);
+    edit_race([](RaceState& r) {
+        r.red.progress.ghost.resize(5);
+        r.red.progress.best_lap_ms = 41000;
+    });
     key_log(SDL_SCANCODE_1);
-    EXPECT_EQ(game->race.red.progress.ghost.size(), 5u);
-    EXPECT_EQ(game->race.red.progress.best_lap_ms, 41000u);
-    EXPECT_EQ(game->track_slot, 1);
+    EXPECT_EQ(game->race().racer(1).progress.ghost.size(), 5u);
+    EXPECT_EQ(game->race().racer(1).progress.best_lap_ms, 41000u);
+    EXPECT_EQ(game->stage().slot(), 1);
 
     key_log(SDL_SCANCODE_4);
-    EXPECT_EQ(game->track_slot, 4);
-    EXPECT_TRUE(game->race.red.progress.ghost.empty());
-    EXPECT_EQ(game->race.red.progress.best_lap_ms, 0u);
+    EXPECT_EQ(game->stage().slot(), 4);
+    EXPECT_TRUE(game->race().racer(1).progress.ghost.empty());
+    EXPECT_EQ(game->race().racer(1).progress.best_lap_ms, 0u);
 }
 
 TEST_F(GameKeys, EscapeInPracticeOpensTheMenuAndQuittingItEndsTheGame) {
     press(SDL_SCANCODE_ESCAPE);
     push_quit();  // read by the menu
     frame_at(game_test::g_now + 16);
-    EXPECT_FALSE(game->running);
+    EXPECT_FALSE(game->running());
 }
 
 TEST_F(GameKeys, EscapeAfterAFinisherGoesToGameOverThenToTheMenuPath) {
-    game->race.session.laps = 3;
-    game->race.session.first_finish_ticks = game_test::g_now;
-    game->race.red.progress.finish_ticks = game_test::g_now;
+    edit_race([](RaceState& r) {
+        r.session.laps = 3;
+        r.session.first_finish_ticks = game_test::g_now;
+        r.red.progress.finish_ticks = game_test::g_now;
+    });
     key_log(SDL_SCANCODE_ESCAPE);
-    EXPECT_TRUE(game->race.session.race_over);
-    EXPECT_TRUE(game->running);
+    EXPECT_TRUE(game->race().session().race_over);
+    EXPECT_TRUE(game->running());
     press(SDL_SCANCODE_ESCAPE);
     push_quit();  // read by the menu
     frame_at(game_test::g_now + 16);
-    EXPECT_FALSE(game->running);
+    EXPECT_FALSE(game->running());
 }
 
 TEST_F(GameKeys, AtGameOverOnlyTheWaysOutAct) {
-    game->race.session.race_over = 1;
-    game->race.session.race_over_ticks = game_test::g_now;
-    bool ghosts = game->ghost_playback, vsync = game->vsync;
+    edit_race([](RaceState& r) {
+        r.session.race_over = 1;
+        r.session.race_over_ticks = game_test::g_now;
+    });
+    bool ghosts = game->screen().ghosts_shown(), vsync = game->vsync();
     key_log(SDL_SCANCODE_G);
     key_log(SDL_SCANCODE_F9);
     EXPECT_EQ(key_log(SDL_SCANCODE_4), "");
-    EXPECT_EQ(game->ghost_playback, ghosts);
-    EXPECT_EQ(game->vsync, vsync);
-    EXPECT_EQ(game->track_slot, 1);
-    int song = game->song_index;
+    EXPECT_EQ(game->screen().ghosts_shown(), ghosts);
+    EXPECT_EQ(game->vsync(), vsync);
+    EXPECT_EQ(game->stage().slot(), 1);
+    int song = game->sound().song();
     EXPECT_EQ(key_log(SDL_SCANCODE_BACKSPACE), "race restarted\n");
-    EXPECT_FALSE(game->race.session.race_over);
-    EXPECT_NE(game->song_index, song) << "a new song after game over";
+    EXPECT_FALSE(game->race().session().race_over);
+    EXPECT_NE(game->sound().song(), song) << "a new song after game over";
 }
 
 TEST_F(GameKeys, MusicVolumeIsClampedAndLogged) {
-    game->music_volume = 0.02f;
+    game->sound().set_volume(0.02f);
     EXPECT_EQ(key_log(SDL_SCANCODE_F11), "music volume: 0%\n");
     EXPECT_FLOAT_EQ(audio.music_volume, 0.0f);
-    game->music_volume = 0.98f;
+    game->sound().set_volume(0.98f);
     EXPECT_EQ(key_log(SDL_SCANCODE_F12), "music volume: 100%\n");
-    EXPECT_FLOAT_EQ(game->music_volume, 1.0f);
+    EXPECT_FLOAT_EQ(game->sound().volume(), 1.0f);
     EXPECT_EQ(key_log(SDL_SCANCODE_F10), "music volume: 30%\n");
 }
 
 TEST_F(GameKeys, SoloViewsSwitchDirectlyAndBack) {
     EXPECT_EQ(key_log(SDL_SCANCODE_F2), "view: P2 solo\n");
-    EXPECT_EQ(game->red_view.viewport.w, 0);
-    EXPECT_EQ(game->blue_view.viewport.w, 1280);
+    EXPECT_EQ(game->screen().view(1).viewport.w, 0);
+    EXPECT_EQ(game->screen().view(2).viewport.w, 1280);
     EXPECT_EQ(key_log(SDL_SCANCODE_F1), "view: P1 solo\n");
-    EXPECT_EQ(game->view_mode, ViewMode::p1_solo);
+    EXPECT_EQ(game->screen().mode(), ViewMode::p1_solo);
     EXPECT_EQ(key_log(SDL_SCANCODE_F1), "view: split\n");
-    EXPECT_EQ(game->red_view.viewport.w, 640);
+    EXPECT_EQ(game->screen().view(1).viewport.w, 640);
 }
 
 TEST_F(GameKeys, ShiftGWithoutSavedGhostsStillSwitchesPlaybackOn) {
     SDL_SetModState(KMOD_LSHIFT);
     EXPECT_EQ(key_log(SDL_SCANCODE_G), "ghost: saved personal best (on)\n");
     SDL_SetModState(KMOD_NONE);
-    EXPECT_TRUE(game->ghost_playback);
-    EXPECT_EQ(game->notice.text, "Best-Lap Ghost-Car ON");
+    EXPECT_TRUE(game->screen().ghosts_shown());
+    EXPECT_EQ(game->overlays().notice().text, "Best-Lap Ghost-Car ON");
 }
 
 TEST_F(GameKeys, TogglesLogTheirNewState) {
@@ -130,9 +136,9 @@ TEST_F(GameKeys, TogglesLogTheirNewState) {
     };
     for (const Case& c : cases) EXPECT_EQ(key_log(c.key), c.log);
     EXPECT_EQ(audio.effects_on, 0);
-    EXPECT_EQ(game->notice.text, "Alternative Ghost-Car");
-    EXPECT_FALSE(game->race.session.flying_start);
-    EXPECT_EQ(game->race.red.progress.awaiting_flying_start, 0) << "L restarts from a standstill";
+    EXPECT_EQ(game->overlays().notice().text, "Alternative Ghost-Car");
+    EXPECT_FALSE(game->race().session().flying_start);
+    EXPECT_EQ(game->race().racer(1).progress.awaiting_flying_start, 0) << "L restarts from a standstill";
     smooth_panning = false;
     alt_ghost_sprite = false;
 }
@@ -144,21 +150,21 @@ TEST_F(GameKeys, PageUpZoomsIn) {
 }
 
 TEST_F(GameKeys, NextSongKeyAfterAFreshStartMovesOnFromSongZero) {
-    ASSERT_EQ(game->song_index, 0) << "the first song of a run is song 0";
+    ASSERT_EQ(game->sound().song(), 0) << "the first song of a run is song 0";
     EXPECT_EQ(key_log(SDL_SCANCODE_N), "music: next track\n");
-    EXPECT_NE(game->song_index, 0);
-    EXPECT_EQ(game->notice.text, "Next Song");
-    EXPECT_TRUE(game->music_active);
+    EXPECT_NE(game->sound().song(), 0);
+    EXPECT_EQ(game->overlays().notice().text, "Next Song");
+    EXPECT_TRUE(game->sound().song_started());
 }
 
 TEST_F(GameKeys, MusicSwitchedOffStaysOffThroughPracticeRestartsWithANewSong) {
     EXPECT_EQ(key_log(SDL_SCANCODE_M), "music: off\n");
     ASSERT_EQ(audio.music_playing, 0);
     for (SDL_Scancode restart : {SDL_SCANCODE_L, SDL_SCANCODE_L, SDL_SCANCODE_1}) {
-        int song = game->song_index;
+        int song = game->sound().song();
         key_log(restart);
-        ASSERT_TRUE(game->race.session.no_countdown);
-        EXPECT_NE(game->song_index, song) << "a new song was chosen";
+        ASSERT_TRUE(game->race().session().no_countdown);
+        EXPECT_NE(game->sound().song(), song) << "a new song was chosen";
         EXPECT_EQ(audio.music_playing, 0) << SDL_GetScancodeName(restart);
     }
 }
@@ -185,17 +191,17 @@ TEST_F(GameFlow, MissingCommandLineSlotFallsBackToTheFirstThatLoads) {
     start(GameOptions{true, false, false, false, 9, 0});
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("track 9 not found, picking default\n"), std::string::npos) << err;
-    EXPECT_EQ(game->track_slot, 2);
-    EXPECT_EQ(game->track_path, "tracks/2_small.trk");
+    EXPECT_EQ(game->stage().slot(), 2);
+    EXPECT_EQ(game->stage().path(), "tracks/2_small.trk");
 }
 
 TEST_F(GameFlow, NoTracksFolderUsesTheBuiltInOval) {
     start(GameOptions{true, false, false, false, 0, 0});
-    EXPECT_EQ(game->track.width, 120);
-    EXPECT_EQ(game->track.height, 72);
-    EXPECT_TRUE(game->track_path.empty());
-    EXPECT_EQ(game->track_slot, 0);
-    EXPECT_NE(game->shown_texture.texture, nullptr);
+    EXPECT_EQ(game->stage().track().width, 120);
+    EXPECT_EQ(game->stage().track().height, 72);
+    EXPECT_TRUE(game->stage().path().empty());
+    EXPECT_EQ(game->stage().slot(), 0);
+    EXPECT_NE(game->stage().shown().texture, nullptr);
 }
 
 TEST_F(GameFlow, APictureBesideTheTrackIsShownAndTSwitchesToTheRaster) {
@@ -205,15 +211,15 @@ TEST_F(GameFlow, APictureBesideTheTrackIsShownAndTSwitchesToTheRaster) {
     ASSERT_EQ(IMG_SavePNG(img, "tracks/1_small.png"), 0);
     SDL_FreeSurface(img);
     start(GameOptions{true, false, false, false, 1, 0});
-    EXPECT_TRUE(game->show_image);
-    EXPECT_EQ(game->shown_texture.texture, game->image_texture.texture);
-    EXPECT_EQ(game->shown_texture.width, 96);
+    EXPECT_TRUE(game->stage().showing_picture());
+    EXPECT_EQ(game->stage().shown().texture, game->stage().picture().texture);
+    EXPECT_EQ(game->stage().shown().width, 96);
     testing::internal::CaptureStdout();
     press(SDL_SCANCODE_T);
     frame_at(1016);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "track view: raster\n");
-    EXPECT_FALSE(game->show_image);
-    EXPECT_EQ(game->shown_texture.texture, game->raster_texture.texture);
+    EXPECT_FALSE(game->stage().showing_picture());
+    EXPECT_EQ(game->stage().shown().texture, game->stage().raster().texture);
 }
 
 // On a start with the intro, a preloaded picture is uploaded once the intro
@@ -229,12 +235,12 @@ TEST_F(GameFlow, APreloadedPictureLeftForTheIntroIsShownAfterIt) {
     testing::internal::CaptureStderr();
     start(GameOptions{false, false, false, false, 0, 0});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(game->running);
-    EXPECT_EQ(game->track_path, "tracks/1_small.trk");
-    EXPECT_TRUE(game->show_image);
-    EXPECT_EQ(game->shown_texture.texture, game->image_texture.texture);
-    EXPECT_EQ(game->shown_texture.width, 96);
-    EXPECT_TRUE(game->deferred_picture.empty());
+    EXPECT_FALSE(game->running());
+    EXPECT_EQ(game->stage().path(), "tracks/1_small.trk");
+    EXPECT_TRUE(game->stage().showing_picture());
+    EXPECT_EQ(game->stage().shown().texture, game->stage().picture().texture);
+    EXPECT_EQ(game->stage().shown().width, 96);
+    EXPECT_TRUE(!game->stage().picture_deferred());
 }
 
 // A picture that would take gigabytes to decode is refused from its header;
@@ -247,10 +253,10 @@ TEST_F(GameFlow, APictureTooLargeToHoldIsLeftOutAndTheTrackStillLoads) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "picture tracks/1_small.png: 30000x30000 pixels is too large (at most 16384 a side and 134217728 "
               "in all), not loaded\n");
-    EXPECT_EQ(game->track_path, "tracks/1_small.trk");
-    EXPECT_EQ(game->image_texture.texture, nullptr);
-    EXPECT_FALSE(game->show_image);
-    EXPECT_EQ(game->shown_texture.texture, game->raster_texture.texture);
+    EXPECT_EQ(game->stage().path(), "tracks/1_small.trk");
+    EXPECT_EQ(game->stage().picture().texture, nullptr);
+    EXPECT_FALSE(game->stage().showing_picture());
+    EXPECT_EQ(game->stage().shown().texture, game->stage().raster().texture);
 }
 
 // A slot key in the race loads the slot's track with its picture (in place of
@@ -278,14 +284,14 @@ TEST_F(GameFlow, ASlotKeyBringsItsPictureAndABrokenTrackKeepsTheOldOne) {
     auto shown_red = [&] {
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(game->shown_texture.texture, nullptr, &pixels, &pitch) != 0) return -1;
+        if (SDL_LockTexture(game->stage().shown().texture, nullptr, &pixels, &pitch) != 0) return -1;
         Uint32 format = 0;
-        SDL_QueryTexture(game->shown_texture.texture, &format, nullptr, nullptr, nullptr);
+        SDL_QueryTexture(game->stage().shown().texture, &format, nullptr, nullptr, nullptr);
         uint8_t r = 0, g = 0, b = 0;
         SDL_PixelFormat* pf = SDL_AllocFormat(format);
         SDL_GetRGB(*static_cast<Uint32*>(pixels), pf, &r, &g, &b);
         SDL_FreeFormat(pf);
-        SDL_UnlockTexture(game->shown_texture.texture);
+        SDL_UnlockTexture(game->stage().shown().texture);
         return int(r);
     };
     EXPECT_EQ(shown_red(), 10);
@@ -299,10 +305,10 @@ TEST_F(GameFlow, ASlotKeyBringsItsPictureAndABrokenTrackKeepsTheOldOne) {
         frame_at(game_test::g_now + 16);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.find("failed to load") != std::string::npos, key == SDL_SCANCODE_3) << out;
-        EXPECT_EQ(game->track_slot, slot);
-        EXPECT_TRUE(game->show_image);
-        EXPECT_EQ(game->shown_texture.texture, game->image_texture.texture);
-        EXPECT_EQ(game->shown_texture.width, w);
+        EXPECT_EQ(game->stage().slot(), slot);
+        EXPECT_TRUE(game->stage().showing_picture());
+        EXPECT_EQ(game->stage().shown().texture, game->stage().picture().texture);
+        EXPECT_EQ(game->stage().shown().width, w);
         EXPECT_EQ(shown_red(), red);
     }
 }
@@ -325,8 +331,8 @@ TEST_F(GameFlow, EmptyAndBrokenSlotsKeepTheCurrentTrack) {
     press(SDL_SCANCODE_3);
     frame_at(1016);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no track in slot 2\ntrack 3 failed to load\n");
-    EXPECT_EQ(game->track_slot, 1);
-    EXPECT_EQ(game->track.width, 12);
+    EXPECT_EQ(game->stage().slot(), 1);
+    EXPECT_EQ(game->stage().track().width, 12);
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ class GameTest : public ::testing::Test {
         symlink(from.c_str(), to.c_str());
     }
 
-    void start(const GameOptions& o) {
+    // lap_table: what the menu offers; empty for the game's own.
+    void start(const GameOptions& o, const std::vector<int>& lap_table = {}) {
         LaunchOptions launch;
         launch.fast = o.fast;
         launch.arcade_flag = o.arcade;
@@ -90,14 +91,24 @@ class GameTest : public ::testing::Test {
         launch.start_slot = o.slot;
         launch.start_laps = o.laps;
         launch.windowed = true;
+        if (!lap_table.empty()) launch.lap_table = lap_table;
         game = std::make_unique<GameLoop>(window, renderer, audio, fonts, launch);
-        game->keyboard_override = held;
+        game->inputs().hold_keys(held);
         game->initial_setup();
     }
 
     void frame_at(uint32_t t) {
         g_now = t;
         game->frame();
+    }
+
+    // Changes the running race as a saved race is put back: a copy of its
+    // state, edited, restored.
+    template <typename Edit>
+    void edit_race(Edit edit) {
+        RaceState state = game->race().state();
+        edit(state);
+        game->race().restore(state);
     }
 
     void press(SDL_Scancode s) {

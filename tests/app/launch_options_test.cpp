@@ -107,6 +107,62 @@ TEST(LaunchOptions, HelpAndKeysStopParsingWhereTheyStand) {
     EXPECT_EQ(parse({"--help"}).outcome, ParseOutcome::show_help);
 }
 
+TEST(LaunchOptions, NetworkOptionsHostJoinAndSimulateABadNetwork) {
+    Parsed host = parse({"-host"});
+    EXPECT_TRUE(host.opt.net_host);
+    EXPECT_EQ(host.opt.net_port, kDefaultNetPort);
+    EXPECT_TRUE(host.err.empty());
+    EXPECT_EQ(parse({"-host=3000"}).opt.net_port, 3000);
+
+    Parsed join = parse({"-join=192.168.1.20"});
+    EXPECT_FALSE(join.opt.net_host);
+    EXPECT_EQ(join.opt.net_join_host, "192.168.1.20");
+    EXPECT_EQ(join.opt.net_port, kDefaultNetPort);
+    Parsed join_port = parse({"-join=friend.example.org:3001"});
+    EXPECT_EQ(join_port.opt.net_join_host, "friend.example.org");
+    EXPECT_EQ(join_port.opt.net_port, 3001);
+
+    // The later of -host and -join counts.
+    Parsed later_join = parse({"-host=3000", "-join=a"});
+    EXPECT_FALSE(later_join.opt.net_host);
+    EXPECT_EQ(later_join.opt.net_port, kDefaultNetPort);
+    Parsed later_host = parse({"-join=a:5", "-host"});
+    EXPECT_TRUE(later_host.opt.net_host);
+    EXPECT_TRUE(later_host.opt.net_join_host.empty());
+
+    Parsed sim = parse({"-net-sim=50,10,2"});
+    EXPECT_EQ(sim.opt.net_sim.delay_ms, 50u);
+    EXPECT_EQ(sim.opt.net_sim.jitter_ms, 10u);
+    EXPECT_EQ(sim.opt.net_sim.loss_percent, 2u);
+    EXPECT_TRUE(sim.err.empty());
+
+    struct Case {
+        const char* arg;
+        const char* message;
+    } bad[] = {
+        {"-host=0", "ignoring -host= (need a port 1..65535): -host=0\n"},
+        {"-host=", "ignoring -host= (need a port 1..65535): -host=\n"},
+        {"-host=99999", "ignoring -host= (need a port 1..65535): -host=99999\n"},
+        {"-join=", "ignoring -join= (need HOST or HOST:PORT, port 1..65535): -join=\n"},
+        {"-join=:80", "ignoring -join= (need HOST or HOST:PORT, port 1..65535): -join=:80\n"},
+        {"-join=a:0", "ignoring -join= (need HOST or HOST:PORT, port 1..65535): -join=a:0\n"},
+        {"-net-sim=50,10,2,1",
+         "ignoring -net-sim= (need DELAY_MS[,JITTER_MS[,LOSS_PERCENT]], 0..5000 ms, 0..100 %): -net-sim=50,10,2,1\n"},
+        {"-net-sim=50,10,101",
+         "ignoring -net-sim= (need DELAY_MS[,JITTER_MS[,LOSS_PERCENT]], 0..5000 ms, 0..100 %): -net-sim=50,10,101\n"},
+        {"-join", "ignoring unrecognised argument: -join\n"},
+        {"-net-sim", "ignoring unrecognised argument: -net-sim\n"},
+        {"-hosting", "ignoring unrecognised argument: -hosting\n"},
+    };
+    for (const Case& c : bad) {
+        Parsed p = parse({"-join=keep:7", "-net-sim=1,2,3", c.arg});
+        EXPECT_EQ(p.err, c.message) << c.arg;
+        EXPECT_EQ(p.opt.net_join_host, "keep") << c.arg;
+        EXPECT_EQ(p.opt.net_port, 7) << c.arg;
+        EXPECT_EQ(p.opt.net_sim.loss_percent, 3u) << c.arg;
+    }
+}
+
 TEST(LaunchOptions, DefaultReportPathReplacesUnsafeBytes) {
     EXPECT_EQ(default_report_path("Vuz Ozo"), "Vuz_Ozo_highscores.pdf");
     EXPECT_EQ(default_report_path("a(b)/../c-d"), "a_b_____c-d_highscores.pdf");

@@ -61,7 +61,7 @@ TEST_F(MusicToggle, InARaceMusicSwitchedOnDuringTheCountdownComesInAfterGo) {
     EXPECT_EQ(audio.music_playing, 0);  // the countdown stays quiet
     const uint32_t go_after = game_test::g_now + 3400;
     for (uint32_t t = game_test::g_now; t < go_after; t += 50) frame_at(t);
-    EXPECT_FALSE(game->countdown.active);
+    EXPECT_FALSE(game->countdown().running());
     EXPECT_EQ(audio.music_playing, 1);
     EXPECT_GT(music_peak(), 500);
 }

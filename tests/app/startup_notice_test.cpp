@@ -20,19 +20,20 @@ TEST_F(StartupNotice, InputConfLinesThatDoNotReadAreShownOnceAtTheStart) {
         "input.conf line 3: unknown section [green]: expected [red] or [blue]",
         "input.conf line 5: expected buttonN or none after \"brake =\", not \"button-1\""};
     EXPECT_EQ(err, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
-    EXPECT_EQ(game->problem_notice.lines, lines);
+    EXPECT_EQ(game->overlays().problems().lines, lines);
 
     frame_at(2000);
-    EXPECT_EQ(game->problem_notice.shown_at, 2000u) << "shown from the first frame";
-    EXPECT_EQ(problem_notice_alpha(game->problem_notice, 2000 + kProblemNoticeMs - 1), 0 + 1 * 255 / kProblemFadeMs);
-    EXPECT_EQ(problem_notice_alpha(game->problem_notice, 2000 + kProblemNoticeMs), 0) << "and then gone";
+    EXPECT_EQ(game->overlays().problems().shown_at, 2000u) << "shown from the first frame";
+    EXPECT_EQ(problem_notice_alpha(game->overlays().problems(), 2000 + kProblemNoticeMs - 1),
+              0 + 1 * 255 / kProblemFadeMs);
+    EXPECT_EQ(problem_notice_alpha(game->overlays().problems(), 2000 + kProblemNoticeMs), 0) << "and then gone";
 }
 
 TEST_F(StartupNotice, AGoodInputConfHasNothingToSay) {
     use_shipped_tracks();
     test_env::write_text("input.conf", "[red]\ndevice = js0 ; no pad attached\nturn = axis0\n");
     start(game_test::GameOptions{});
-    EXPECT_TRUE(game->problem_notice.lines.empty());
+    EXPECT_TRUE(game->overlays().problems().lines.empty());
 }
 
 }  // namespace

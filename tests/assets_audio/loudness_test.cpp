@@ -87,3 +87,30 @@ TEST(Loudness, AFullBumpIsAsLoudAsTheRaceMusicAndAWeakOneStillHeard) {
         EXPECT_LE(above, c.max_db);
     }
 }
+
+// Both cars flat out (accelerating at the drive a car settles at on full
+// throttle, SIM_REV_MAX less a twelfth, one a shade slower so that their
+// tones do not add up in phase, as two real cars' never do) against the race
+// music: the engines alone, and with both cars drifting, come out within 3 dB
+// of the music, so the cars are heard over it without drowning it.
+TEST(Loudness, TwoCarsAtFullThrottleSitWithinThreeDecibelsOfTheRaceMusic) {
+    for (bool drifting : {false, true}) {
+        AudioEngine e;
+        e.in_race = 1;
+        for (int p = 0; p < 2; ++p) {
+            CarSoundInput& in = e.car_in[p];
+            in.drive = static_cast<float>(SIM_REV_MAX - 1.0 / 12 - 0.01 * p);
+            in.accelerating = 1;
+            in.drifting = drifting;
+        }
+        std::vector<int16_t> out(sound_test::kRate * 2);
+        mix(e, reinterpret_cast<uint8_t*>(out.data()), static_cast<int>(out.size() * 2));
+        // the first half second lets the engine tone's filter settle
+        const double cars = sound_test::rms_dbfs(out, out.size() / 4, out.size());
+        const double against = cars - race_music_heard();
+        std::printf("loudness: two cars flat out%s                  %+5.1f dB over the race music\n",
+                    drifting ? ", drifting" : "          ", against);
+        EXPECT_GE(against, -3.0);
+        EXPECT_LE(against, 3.0);
+    }
+}

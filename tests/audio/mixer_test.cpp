@@ -127,7 +127,7 @@ TEST(Mixer, KerbRumbleIsHeardAtAStandstill) {
         for (AudioEngine* e : {&with, &without}) {
             e->in_race = 1;
             only_player(*e, 0);
-            e->car_in[0].volume = 10.0f;
+            e->car_in[0].volume = 3.0f;  // loud enough to measure, clear of clipping
             e->car_in[0].drive = drive;
         }
         with.car_in[0].rumble = rumble;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "render/text.h"
@@ -79,6 +81,14 @@ class HelpScreenTest : public ::testing::Test {
     Rgb at(int x, int y) const {
         const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
         return Rgb{p[0], p[1], p[2]};
+    }
+
+    // What was read back, as a PNG to look at.
+    void save(const std::string& path) const {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels.data()), width, height, 32,
+                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
+        IMG_SavePNG(s, path.c_str());
+        SDL_FreeSurface(s);
     }
 
     Rgb gradient_row(int y) const {
@@ -304,3 +314,64 @@ TEST_F(HelpScreenTest, RoundedRectFillsRowSpansWithTheClampedRadius) {
 }
 
 }  // namespace
+
+namespace {
+std::string azerty_names(int32_t sc) {
+    switch (sc) {
+        case SDL_SCANCODE_Z: return "W";
+        case SDL_SCANCODE_W: return "Z";
+        case SDL_SCANCODE_Q: return "A";
+        case SDL_SCANCODE_A: return "Q";
+        case SDL_SCANCODE_SEMICOLON: return "M";
+        case SDL_SCANCODE_M: return ",";
+        case SDL_SCANCODE_COMMA: return ";";
+        case SDL_SCANCODE_GRAVE: return "\xC2\xB2";  // ²
+        default: return us_key_name(sc);
+    }
+}
+}  // namespace
+
+// The drawn keyboard is labelled as the player's own: on AZERTY the key red
+// turns left with reads "W". The numpad is the same everywhere.
+TEST(HelpKeys, KeysAreLabelledByThePlayersLayout) {
+    const KeyboardKey& z = kKeyboardKeys[find_keyboard_key("Z", -1, 99)];
+    EXPECT_EQ(keyboard_key_scancode(z), SDL_SCANCODE_Z);
+    EXPECT_EQ(keyboard_key_label(z, azerty_names), "W");
+    EXPECT_EQ(keyboard_key_label(kKeyboardKeys[find_keyboard_key("~", -1, 99)], azerty_names), "\xC2\xB2");
+    EXPECT_EQ(keyboard_key_label(kKeyboardKeys[find_keyboard_key(",", -1, 99)], azerty_names), ";");
+    const KeyboardKey& pad1 = kKeyboardKeys[find_keyboard_key("1", 19, 99)];
+    EXPECT_EQ(keyboard_key_scancode(pad1), 0);
+    EXPECT_EQ(keyboard_key_label(pad1, azerty_names), "1");
+    const KeyboardKey& pad_slash = kKeyboardKeys[find_keyboard_key("/", 19, 99)];
+    EXPECT_EQ(keyboard_key_scancode(pad_slash), 0);
+    EXPECT_EQ(keyboard_key_label(kKeyboardKeys[find_keyboard_key("Tab", -1, 99)], azerty_names), "Tab");
+    // Every character key of the main block has its place.
+    int placed = 0;
+    for (const KeyboardKey& k : kKeyboardKeys) placed += keyboard_key_scancode(k) != 0;
+    EXPECT_EQ(placed, 47);
+}
+
+// Drawn with AZERTY's names, the face of the key at Z's place shows another
+// letter than with a US layout's; the numpad's faces do not change.
+TEST_F(HelpScreenTest, TheDrawnKeyboardFollowsTheLayout) {
+    auto face_pixels = [&](const char* label, float x_min) {
+        const HelpLayout lay = help_layout(width, height);
+        const KeyboardKey& k = kKeyboardKeys[find_keyboard_key(label, x_min, 99)];
+        const int u = static_cast<int>(lay.unit);
+        std::vector<int> out;
+        for (int y = lay.keyboard.y + static_cast<int>(k.y * lay.unit) + u / 4; y < lay.keyboard.y + static_cast<int>(k.y * lay.unit) + 3 * u / 4; ++y)
+            for (int x = lay.keyboard.x + static_cast<int>(k.x * lay.unit) + u / 4; x < lay.keyboard.x + static_cast<int>(k.x * lay.unit) + 3 * u / 4; ++x)
+                out.push_back(at(x, y).r);
+        return out;
+    };
+    cache.names = us_key_name;
+    draw(1);
+    const std::vector<int> us_z = face_pixels("Z", -1), us_pad = face_pixels("1", 19);
+    if (const char* dir = std::getenv("DUSTLAP_SHOT_DIR")) save(std::string(dir) + "/help_us.png");
+    release_help_screen(cache);
+    cache.names = azerty_names;
+    draw(1);
+    if (const char* dir = std::getenv("DUSTLAP_SHOT_DIR")) save(std::string(dir) + "/help_azerty.png");
+    EXPECT_NE(face_pixels("Z", -1), us_z);
+    EXPECT_EQ(face_pixels("1", 19), us_pad);
+}

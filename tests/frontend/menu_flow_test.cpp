@@ -63,8 +63,8 @@ class MenuFlow : public game_test::GameTest {
 };
 
 TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
-    ASSERT_EQ(game->track_slot, 1);
-    EXPECT_EQ(game->race.red.name, "") << "-fast never asks for names";
+    ASSERT_EQ(game->stage().slot(), 1);
+    EXPECT_EQ(game->race().racer(1).name, "") << "-fast never asks for names";
     push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // the race's: to the menu
     script({key_event(SDL_SCANCODE_F1, SDLK_F1), text_event("Vuz "),
             key_event(SDL_SCANCODE_RETURN, SDLK_RETURN),  // ends the entry only
@@ -73,15 +73,15 @@ TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
     game->frame();
     ASSERT_TRUE(g_script.empty());
 
-    EXPECT_TRUE(game->running);
-    EXPECT_EQ(game->track_slot, 2);
-    EXPECT_EQ(game->race.session.laps, 5);
-    EXPECT_FALSE(game->race.session.flying_start);
-    EXPECT_TRUE(game->countdown.active);
-    EXPECT_NE(game->fade_in_ticks, 0u) << "the race fades in after the start sequence";
-    EXPECT_EQ(game->step_accumulator_ms, 0u);
-    EXPECT_EQ(game->race.red.name, "TovanVuz") << "trimmed when the menu is left";
-    EXPECT_EQ(game->race.blue.name, "Rasmo");
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(game->stage().slot(), 2);
+    EXPECT_EQ(game->race().session().laps, 5);
+    EXPECT_FALSE(game->race().session().flying_start);
+    EXPECT_TRUE(game->countdown().running());
+    EXPECT_NE(game->overlays().fade_in_ticks(), 0u) << "the race fades in after the start sequence";
+    EXPECT_EQ(game->clock().step_accumulator_ms, 0u);
+    EXPECT_EQ(game->race().racer(1).name, "TovanVuz") << "trimmed when the menu is left";
+    EXPECT_EQ(game->race().racer(2).name, "Rasmo");
     EXPECT_EQ(test_env::read_text(names_file_path()), "TovanVuz\nRasmo\n");
     EXPECT_EQ(audio.in_race, 1);
 }
@@ -98,16 +98,35 @@ TEST_F(MenuFlow, NamesThatCannotBeSavedAreReportedInTheRace) {
     const std::string err = testing::internal::GetCapturedStderr();
     std::filesystem::remove_all(names_file_path());
     EXPECT_EQ(err, "could not write last_player_names.txt: is a directory\n");
-    ASSERT_EQ(game->problem_notice.lines, std::vector<std::string>{"Player names not saved: is a directory"});
-    EXPECT_NE(game->problem_notice.shown_at, 0u) << "shown from the race's first frame";
-    EXPECT_EQ(problem_notice_alpha(game->problem_notice, game->problem_notice.shown_at + 100), 255);
+    ASSERT_EQ(game->overlays().problems().lines, std::vector<std::string>{"Player names not saved: is a directory"});
+    EXPECT_NE(game->overlays().problems().shown_at, 0u) << "shown from the race's first frame";
+    EXPECT_EQ(problem_notice_alpha(game->overlays().problems(), game->overlays().problems().shown_at + 100), 255);
+}
+
+// A lap count added to the table is offered by the menu, reached with R and
+// raced: nothing else names how many counts there are.
+TEST_F(MenuFlow, AFourthLapCountInTheTableIsChosenAndRaced) {
+    start(game_test::GameOptions{true, false, false, false, 1, 0}, {3, 5, 10, 20});
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    // Race (at the first count), then R steps to 5, 10 and 20.
+    script({key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_R, SDLK_r),
+            key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_2, SDLK_2),
+            key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+    testing::internal::CaptureStdout();
+    game->frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(g_script.empty());
+    EXPECT_NE(out.find("menu: race of 20 laps on track 2\n"), std::string::npos) << out;
+    EXPECT_EQ(game->race().session().laps, 20);
+    EXPECT_FALSE(game->race().session().flying_start);
+    EXPECT_TRUE(game->countdown().running());
 }
 
 TEST_F(MenuFlow, QuittingTheMenuEndsTheGameAndStillKeepsTheNames) {
     push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // the menu's: quit
     game->frame();
-    EXPECT_FALSE(game->running);
+    EXPECT_FALSE(game->running());
     EXPECT_EQ(test_env::read_text(names_file_path()), "Tovan\nRasmo\n");
 }
 

@@ -18,9 +18,7 @@ ModeSizes sample_mode() {
     m.race = {50, 22};
     m.chevron = {12, 22};
     m.laps_label = {70, 22};
-    m.laps[0] = {10, 22};
-    m.laps[1] = {10, 22};
-    m.laps[2] = {20, 22};
+    m.laps = {{10, 22}, {10, 22}, {20, 22}};
     return m;
 }
 

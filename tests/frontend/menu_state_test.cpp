@@ -43,7 +43,7 @@ class Menu : public testing::Test {
         g.mode.race = {50, 22};
         g.mode.chevron = {12, 22};
         g.mode.laps_label = {70, 22};
-        for (Size& l : g.mode.laps) l = {12, 22};
+        g.mode.laps.assign(kLapTable.size(), Size{12, 22});
         g.labels[0] = {40, 22};
         g.labels[1] = {48, 22};
         g.question_h = 20;
@@ -296,6 +296,26 @@ TEST_F(Menu, ExtraCardIsAddedReplacedAndRemoved) {
     a = send(key(SDL_SCANCODE_9, SDLK_9), 6000);
     EXPECT_EQ(a.build_extra, 9);
     EXPECT_EQ(s.row.extra_changed_at, 5000u);
+}
+
+// Every count of the table gets a number to click, and R steps through
+// them all, however many there are.
+TEST_F(Menu, ALongerLapTableGetsANumberAndAStepForEachCount) {
+    s.lap_table = {3, 5, 10, 20};
+    g.mode.laps.assign(4, Size{12, 22});
+    SDL_Rect c = content_rect(1280, 720);
+    SDL_Rect race = mode_item_rect(1, g.mode, c);
+    click_at(race.x + 1, race.y + 1);
+    const LapRects lr = lap_rects(g.mode, c);
+    ASSERT_EQ(lr.number.size(), 4u);
+    click_at(lr.number[3].x + 1, lr.number[3].y + 1);
+    EXPECT_EQ(menu_laps(s), 20);
+    press(SDL_SCANCODE_R, SDLK_r);
+    EXPECT_EQ(menu_laps(s), 3) << "R wraps round after the last count";
+    for (int expected : {5, 10, 20}) {
+        press(SDL_SCANCODE_R, SDLK_r);
+        EXPECT_EQ(menu_laps(s), expected);
+    }
 }
 
 TEST_F(Menu, ClicksHitWhatTheLayoutPlaces) {

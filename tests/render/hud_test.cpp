@@ -209,6 +209,14 @@ TEST_F(HudDraw, DividerAndGameOver) {
     SDL_Rect hint = changed_box({0, 361, 1280, 359}, at(5, 700));
     EXPECT_GT(hint.w, 200);
     EXPECT_NEAR(hint.x + hint.w / 2, 640, 8);
+    // In the display face of "WINNER!" and the HUD's face, not the monospace:
+    // the drawn widths are those of the text in those fonts (the banner adds
+    // its outline and shadow).
+    const int sans_title = measure_text(fonts.sans96, "GAME OVER", 1).w;
+    const int mono_title = measure_text(fonts.mono90, "GAME OVER", 1).w;
+    ASSERT_GT(std::abs(sans_title - mono_title), 40);
+    EXPECT_NEAR(title.w, sans_title, 14);
+    EXPECT_NEAR(hint.w, measure_text(fonts.sans20, "press SPACE or ESC for the menu", 1).w, 4);
     // the fade-in starts from nothing
     clear(bg.r, bg.g, bg.b);
     draw_game_over(renderer, 1280, 720, fonts, -2.0);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
 
 #include "track/surface.h"
 #include "track/track_loader.h"
@@ -219,6 +222,27 @@ TEST(CarRecord, StartsStandingAtTheOriginAndCopiesAsAPlainValue) {
     const Car copy = car;
     EXPECT_EQ(copy.state.x, 3);
     EXPECT_EQ(copy.handbrake_window, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The knobs' table is the one place a newcomer reads them: each has a name of
+// its own, a unit and a line on what it does.
+TEST(CarTuning, EveryKnobHasItsOwnNameAUnitAndALine) {
+    std::set<std::string> names;
+    for (const CarTunable& k : kCarTuning) {
+        SCOPED_TRACE(k.name);
+        EXPECT_TRUE(names.insert(k.name).second) << "named twice";
+        EXPECT_EQ(std::string(k.name).rfind("SIM_", 0), 0u);
+        EXPECT_GT(std::strlen(k.unit), 0u);
+        EXPECT_GT(std::strlen(k.help), 10u);
+    }
+    EXPECT_EQ(names.count("SIM_ACC") + names.count("SIM_SPEED") + names.count("SIM_WALL_PUSH"), 3u);
+    // A full-throttle car settles where the engine's pull meets the rolling
+    // loss, just under the speed bar's full mark.
+    EXPECT_NEAR(SIM_REV_MAX - SIM_ROLL_LOSS / SIM_ACC_GAIN, 0.4 - 1.0 / 12, 1e-12);
 }
 
 }  // namespace

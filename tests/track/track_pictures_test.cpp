@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/striped_png.h"
 #include "test_env.h"
@@ -51,17 +54,27 @@ bool looks_like_road(Pixel p, const std::string& surface) {
     return false;
 }
 
-// The surface a shipped track's course file names (tarmac when it names none).
-std::string course_surface(const fs::path& track) {
+struct CourseLook {
+    std::string surface = "tarmac";
+    std::vector<std::array<double, 3>> overhangs;  // x, y, r: scenery over the road there
+};
+
+// What a shipped track's course file says of its look: the surface (tarmac
+// when it names none) and where scenery reaches over the road.
+CourseLook course_look(const fs::path& track) {
     fs::path course = fs::path(DUSTLAP_SOURCE_DIR) / "tracks" / track.filename();
     course.replace_extension(".course");
     std::istringstream in(test_env::read_text(course.string()));
-    std::string line, word, name = "tarmac";
+    std::string line, word;
+    CourseLook look;
     while (std::getline(in, line)) {
         std::istringstream f(line);
-        if (f >> word && word == "surface") f >> name;
+        std::array<double, 3> o{};
+        if (!(f >> word)) continue;
+        if (word == "surface") f >> look.surface;
+        if (word == "overhang" && f >> o[0] >> o[1] >> o[2]) look.overhangs.push_back(o);
     }
-    return name;
+    return look;
 }
 
 TEST(TrackPictures, LooksLikeRoadExactlyWhereTheGridLetsACarDriveWithAWallBeside) {
@@ -109,8 +122,15 @@ TEST(TrackPictures, LooksLikeRoadExactlyWhereTheGridLetsACarDriveWithAWallBeside
 
         // every cell's centre pixel: road where a car may drive, and a wall,
         // not road, at the first cells where it may not
-        const std::string surface = course_surface(e.path());
+        const CourseLook look = course_look(e.path());
+        const std::string& surface = look.surface;
         surfaces.insert(surface);
+        // under scenery that reaches over the road the road is hidden on purpose
+        auto hidden = [&](int c, int r) {
+            for (const auto& o : look.overhangs)
+                if (std::hypot(c + 0.5 - o[0], r + 0.5 - o[1]) < o[2] + 8) return true;
+            return false;
+        };
         int wrong = 0;
         for (int r = 0; r < t.height; ++r)
             for (int c = 0; c < t.width; ++c) {
@@ -118,7 +138,7 @@ TEST(TrackPictures, LooksLikeRoadExactlyWhereTheGridLetsACarDriveWithAWallBeside
                 bool beside = false;
                 for (int dr = -1; dr <= 1 && !driveable && !beside; ++dr)
                     for (int dc = -1; dc <= 1 && !beside; ++dc) beside = is_driveable(t, c + dc, r + dr);
-                if (!driveable && !beside) continue;
+                if ((!driveable && !beside) || hidden(c, r)) continue;
                 const Pixel p = pixel_at(s, c * k + k / 2, r * k + k / 2);
                 if (looks_like_road(p, surface) != driveable && ++wrong <= 5)
                     ADD_FAILURE() << surface << " cell " << c << "," << r << " '" << char(cell_at(t, c, r))

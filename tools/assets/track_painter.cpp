@@ -127,9 +127,9 @@ double wall_depth(Wall w) {
         case Wall::snow_bank:
             return 9;
         case Wall::sand_fence:
-            return 6;
+            return 7;
         case Wall::stone_wall:
-            return 4.6;
+            return 6;
     }
     return 4;
 }
@@ -160,6 +160,8 @@ struct TrackPainter {
     double wall_w;
     std::vector<float> deck;  // crossing: distance to the upper strand's edge
     std::vector<Prop> props;
+    std::vector<double> overhang_along;  // lap distance at each overhang's centre
+    std::vector<Prop> canopy;            // trees leaning over the road at the overhangs
     int32_t buckets_x = 0, buckets_y = 0;
     std::vector<std::vector<uint32_t>> buckets;  // props whose reach touches each bucket
 
@@ -169,7 +171,7 @@ struct TrackPainter {
           theme(theme_of(c.theme)),
           surface(surface_of(c.surface)),
           wall(wall_of(theme_of(c.theme))),
-          wall_w(wall_depth(wall_of(theme_of(c.theme)))) {}
+          wall_w(wall_depth(wall_of(theme_of(c.theme))) * (theme_of(c.theme) == Theme::canyon ? 1.6 : 1.0)) {}
 
     // bilinear read of a per-cell field at a position in cells
     double at(const std::vector<float>& v, double x, double y) const {
@@ -376,9 +378,10 @@ struct TrackPainter {
                 const bool red = theme == Theme::canyon;
                 Rgb rock = red ? Rgb{176, 88, 50} : Rgb{136, 124, 106};
                 const double strata = std::sin(d * 1.9 + 3 * noise(x, y, 30, 73));
-                rock = shade(rock, 0.62 + 0.5 * smooth01(d / 10) + 0.07 * strata + 0.1 * fbm(x, y, 5, 74));
+                const double h = d / wall_w;  // 0 at the foot, 1 at the rim
+                rock = shade(rock, 0.6 + 0.52 * smooth01(h * 1.1) + 0.07 * strata + 0.1 * fbm(x, y, 5, 74));
                 if (std::fabs(noise(x, y, 7, 75)) < 0.06) rock = shade(rock, 0.7);  // cracks
-                if (d > 9.6) rock = shade(rock, 1.12);                              // the lit rim
+                if (h > 0.88) rock = shade(rock, 1.12);                             // the lit rim
                 return rock;
             }
             case Wall::snow_bank: {
@@ -397,18 +400,21 @@ struct TrackPainter {
             }
             case Wall::sand_fence: {
                 // a slatted wooden fence, sand drifted against its far side
-                if (d < 2.2) {
+                // posts every few cells, standing proud of the slats
+                const double post = std::fmod(along, 5.0);
+                if (post < 1.1 && d < 3.6) return shade(Rgb{78, 52, 32}, 1.1 - 0.2 * d / 3.6);
+                if (d < 3.0) {
                     const double slat = std::fmod(along, 1.0);
-                    Rgb wood = slat < 0.55 ? Rgb{120, 84, 50} : Rgb{92, 62, 38};
-                    if (d > 1.6) wood = shade(wood, 0.7);  // the rail that holds the slats
+                    Rgb wood = slat < 0.55 ? Rgb{124, 86, 50} : Rgb{94, 64, 38};
+                    if (d > 2.3) wood = shade(wood, 0.7);  // the rail that holds the slats
                     return shade(wood, 1 + 0.08 * grain(static_cast<int>(along * 4), static_cast<int>(d * 4), 77));
                 }
-                const double t = (d - 2.2) / (wall_w - 2.2);
+                const double t = (d - 3.0) / (wall_w - 3.0);
                 return shade(mix(Rgb{238, 216, 166}, base, smooth01(t)), 0.82 + 0.18 * smooth01(t));
             }
             case Wall::stone_wall: {
                 // dry stones in courses, mossy, with dark gaps between them
-                if (d > 4.0) return shade(base, 0.65 + 0.35 * (d - 4.0) / 0.6);
+                if (d > 5.2) return shade(base, 0.65 + 0.35 * (d - 5.2) / 0.8);
                 const int course_no = static_cast<int>(std::floor(d / 1.0));
                 const double shift = (course_no % 2) * 0.9;
                 const double u = (along + shift) / 1.8;
@@ -556,43 +562,44 @@ struct TrackPainter {
         return light;
     }
 
+    // One prop over what lies beneath it.
+    Rgb over_prop(const Prop& q, Rgb out, double x, double y, double k, int px, int py) const {
+        const double dx = x - q.x, dy = y - q.y;
+        double d, lit;
+        if (q.kind == 2) {
+            double c = std::cos(q.angle), s = std::sin(q.angle);
+            double u = std::fabs(dx * c + dy * s) / q.aspect, v = std::fabs(-dx * s + dy * c);
+            d = std::max(u, v) / q.r;
+            lit = 1.0 + 0.08 * std::sin((dx * c + dy * s) * 3.0);  // corrugated roof
+        } else {
+            // a lumpy outline, lit from the top left
+            double ang = std::atan2(dy, dx);
+            double lump = q.kind == 0 ? 0.12 * std::sin(ang * 7 + q.x) : 0.2 * std::sin(ang * 3 + q.y);
+            d = std::hypot(dx, dy) / (q.r * (1 + lump));
+            lit = 1.15 - 0.35 * std::clamp((dx + dy) / (q.r * 1.4) + 0.5, 0.0, 1.0);
+        }
+        double cover = std::clamp((1 - d) * q.r * k, 0.0, 1.0);
+        if (cover <= 0) return out;
+        Rgb c = q.colour;
+        if (q.kind == 3) {
+            // a patch of flowers: coloured speckles only
+            if ((hash2(px, py, 81) & 7) != 0) return out;
+            cover *= 0.9;
+        } else if (q.kind == 0) {
+            c = shade(c, lit + 0.12 * grain(px, py, 82));
+            // snow on the pines' branches
+            if (theme == Theme::forest && grain(px, py, 84) > 0.55 && dx + dy < 0) c = mix(c, Rgb{236, 240, 248}, 0.7);
+        } else {
+            c = shade(c, lit + 0.05 * grain(px, py, 83));
+        }
+        return mix(out, c, cover);
+    }
+
     // The props themselves over the ground (they stand only in wall cells).
     Rgb over_props(Rgb out, double x, double y, double k, int px, int py) const {
         const std::vector<uint32_t>* near = props_near(x, y);
         if (!near) return out;
-        for (uint32_t i : *near) {
-            const Prop& q = props[i];
-            const double dx = x - q.x, dy = y - q.y;
-            double d, lit;
-            if (q.kind == 2) {
-                double c = std::cos(q.angle), s = std::sin(q.angle);
-                double u = std::fabs(dx * c + dy * s) / q.aspect, v = std::fabs(-dx * s + dy * c);
-                d = std::max(u, v) / q.r;
-                lit = 1.0 + 0.08 * std::sin((dx * c + dy * s) * 3.0);  // corrugated roof
-            } else {
-                // a lumpy outline, lit from the top left
-                double ang = std::atan2(dy, dx);
-                double lump = q.kind == 0 ? 0.12 * std::sin(ang * 7 + q.x) : 0.2 * std::sin(ang * 3 + q.y);
-                d = std::hypot(dx, dy) / (q.r * (1 + lump));
-                lit = 1.15 - 0.35 * std::clamp((dx + dy) / (q.r * 1.4) + 0.5, 0.0, 1.0);
-            }
-            double cover = std::clamp((1 - d) * q.r * k, 0.0, 1.0);
-            if (cover <= 0) continue;
-            Rgb c = q.colour;
-            if (q.kind == 3) {
-                // a patch of flowers: coloured speckles only
-                if ((hash2(px, py, 81) & 7) != 0) continue;
-                cover *= 0.9;
-            } else if (q.kind == 0) {
-                c = shade(c, lit + 0.12 * grain(px, py, 82));
-                // snow on the pines' branches
-                if (theme == Theme::forest && grain(px, py, 84) > 0.55 && dx + dy < 0)
-                    c = mix(c, Rgb{236, 240, 248}, 0.7);
-            } else {
-                c = shade(c, lit + 0.05 * grain(px, py, 83));
-            }
-            out = mix(out, c, cover);
-        }
+        for (uint32_t i : *near) out = over_prop(props[i], out, x, y, k, px, py);
         return out;
     }
 
@@ -660,11 +667,18 @@ struct TrackPainter {
         // the ground and water
         Rgb out = ground(x, y, e);
         if (wd < 0.8) {
-            Rgb shore = theme == Theme::harbour ? Rgb{110, 100, 88} : Rgb{170, 150, 100};
-            out = mix(out, shore, smooth01((4 - wd) / 4));
+            if (theme == Theme::harbour) {
+                // a quay: a pale concrete edge with bollards, a dark line of shadow at the water
+                const bool bollard = std::fmod(std::fabs(x * 0.7 + y * 0.7), 22.0) < 1.4 && wd > 0.3;
+                out = bollard ? Rgb{52, 54, 58} : Rgb{198, 192, 178};
+            } else {
+                out = mix(out, Rgb{170, 150, 100}, smooth01((4 - wd) / 4));
+            }
             // a centre pixel is all water or all shore: a blend of the two can read as road
             const double wet = centre ? (wd < 0 ? 1.0 : 0.0) : std::clamp(0.5 - wd * k, 0.0, 1.0);
-            out = mix(out, water_colour(x, y, -wd), wet);
+            Rgb water = water_colour(x, y, -wd);
+            if (theme == Theme::harbour) water = shade(water, 0.7 + 0.3 * smooth01(-wd / 3));
+            out = mix(out, water, wet);
         }
         out = shade(out, light);
 
@@ -678,10 +692,11 @@ struct TrackPainter {
             Rgb wc;
             double depth;
             if (over_water) {
-                depth = 3.8;
+                // the deck's edge beam, and its shadow on the water below
+                depth = wd < 0 ? 9 : 4.2;
                 wc = d < 2.0   ? mix(Rgb{92, 118, 140}, Rgb{128, 154, 176}, band(d, 0.5, 1.1, k))  // the rail
-                     : d < 2.8 ? Rgb{150, 138, 116}                                                // deck edge
-                               : shade(out, 0.6);                                                  // its shadow
+                     : d < 4.2 ? shade(Rgb{158, 146, 124}, 1.0 - 0.12 * (d - 2.0) / 2.2)            // deck edge
+                               : shade(out, 0.55 + 0.25 * (d - 4.2) / 4.8);
             } else {
                 depth = wall_w;
                 wc = wall_colour(std::max(d, 0.0), at(f.along, x, y), x, y, k, out);
@@ -751,12 +766,59 @@ struct TrackPainter {
             }
             out = mix(out, a, road);
         }
+        return over_overhangs(out, x, y, e, k);
+    }
+
+    // Scenery reaching over the road: an arch of rock across it in the rock
+    // themes, elsewhere the canopy of trees leaning in from both sides.
+    Rgb over_overhangs(Rgb out, double x, double y, double e, double k) const {
+        for (size_t i = 0; i < course.overhangs.size(); ++i) {
+            const CourseOverhang& o = course.overhangs[i];
+            const double dist = std::hypot(x - o.x, y - o.y);
+            if (dist > o.r + 6) continue;
+            if (wall == Wall::rock) {
+                // the arch: a span across the road, as deep as a quarter of the circle
+                const double across = std::fabs(at(f.along, x, y) - overhang_along[i]);
+                const double half = o.r * 0.25;
+                if (e > wall_w + 4 || dist > o.r) continue;
+                Rgb rock = theme == Theme::canyon ? Rgb{168, 84, 48} : Rgb{132, 120, 102};
+                const double hump = 1 - across / half;  // lit along its crown
+                rock = shade(rock, 0.78 + 0.3 * smooth01(hump) + 0.08 * fbm(x, y, 4, 92));
+                if (std::fabs(noise(x, y, 6, 93)) < 0.05) rock = shade(rock, 0.72);
+                const double cover = std::clamp((half - across) * k + 0.5, 0.0, 1.0);
+                // its shadow falls on the road beside it
+                if (across > half && across < half + 5) out = shade(out, 0.65 + 0.35 * (across - half) / 5);
+                out = mix(out, rock, cover);
+            } else {
+                // the trees' crowns, with their shade on the road round them
+                double shadow = 1;
+                for (const Prop& q : canopy) {
+                    const double sd = std::hypot(x - q.x - q.r * 0.45, y - q.y - q.r * 0.6) / q.r;
+                    shadow = std::min(shadow, 1 - 0.45 * (1 - smooth01((sd - 0.8) / 0.5)));
+                }
+                out = shade(out, shadow);
+                for (const Prop& q : canopy)
+                    if (std::hypot(x - q.x, y - q.y) < q.r * 1.3)
+                        out = over_prop(q, out, x, y, k, static_cast<int>(x * k), static_cast<int>(y * k));
+            }
+        }
         return out;
     }
 };
 
 std::shared_ptr<const TrackPainter> make_track_painter(const Course& course, const CourseFields& fields) {
     auto p = std::make_shared<TrackPainter>(course, fields);
+    for (const CourseOverhang& o : course.overhangs) {
+        p->overhang_along.push_back(p->at(fields.along, o.x, o.y));
+        // crowns packed over the circle, the largest in its middle
+        for (int i = 0; i < 18; ++i) {
+            const double a = i * 2.39996, rr = o.r * 0.85 * std::sqrt((i + 0.5) / 18.0);
+            Prop q{o.x + rr * std::cos(a), o.y + rr * std::sin(a), 11 - 5 * rr / o.r, {}, 0};
+            q.colour = p->theme == Theme::forest ? mix(Rgb{24, 70, 38}, Rgb{44, 92, 48}, (i % 5) / 4.0)
+                                                 : mix(Rgb{40, 96, 36}, Rgb{70, 120, 44}, (i % 5) / 4.0);
+            p->canopy.push_back(q);
+        }
+    }
     p->make_deck();
     p->place_props();
     return p;

@@ -22,6 +22,14 @@
 //   pool X Y RX RY            an oval of water
 //   crossing X Y R            two parts of the route may meet within R cells
 //                             of this point (a figure eight's crossing)
+//   overhang X Y R            scenery reaching over the road within R cells of
+//                             this point (a canopy of trees, an arch of rock)
+//                             that hides what lies beyond it; drawing only
+// Bounds, so any description builds in bounded time and memory: sides 16 to
+// 8192 cells and at most 4096 x 4096 cells in all; road widths 8 to 200;
+// at most 512 corners, all on the grid, and a lap of at most 50000 cells;
+// at most 64 each of rivers (width up to 400, at most 512 points), pools,
+// overhangs and crossings, within a grid's size of the grid.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +56,10 @@ struct CourseCrossing {
     double x = 0, y = 0, r = 0;
 };
 
+struct CourseOverhang {
+    double x = 0, y = 0, r = 0;
+};
+
 struct Course {
     int32_t width = 0, height = 0;
     std::string theme;
@@ -58,6 +70,7 @@ struct Course {
     std::vector<CourseRiver> rivers;
     std::vector<CoursePool> pools;
     std::vector<CourseCrossing> crossings;
+    std::vector<CourseOverhang> overhangs;
 };
 
 // One sample of the built centre line, about a cell apart.

@@ -127,9 +127,9 @@ double wall_depth(Wall w) {
         case Wall::snow_bank:
             return 9;
         case Wall::sand_fence:
-            return 6;
+            return 7;
         case Wall::stone_wall:
-            return 4.6;
+            return 6;
     }
     return 4;
 }
@@ -400,18 +400,21 @@ struct TrackPainter {
             }
             case Wall::sand_fence: {
                 // a slatted wooden fence, sand drifted against its far side
-                if (d < 2.2) {
+                // posts every few cells, standing proud of the slats
+                const double post = std::fmod(along, 5.0);
+                if (post < 1.1 && d < 3.6) return shade(Rgb{78, 52, 32}, 1.1 - 0.2 * d / 3.6);
+                if (d < 3.0) {
                     const double slat = std::fmod(along, 1.0);
-                    Rgb wood = slat < 0.55 ? Rgb{120, 84, 50} : Rgb{92, 62, 38};
-                    if (d > 1.6) wood = shade(wood, 0.7);  // the rail that holds the slats
+                    Rgb wood = slat < 0.55 ? Rgb{124, 86, 50} : Rgb{94, 64, 38};
+                    if (d > 2.3) wood = shade(wood, 0.7);  // the rail that holds the slats
                     return shade(wood, 1 + 0.08 * grain(static_cast<int>(along * 4), static_cast<int>(d * 4), 77));
                 }
-                const double t = (d - 2.2) / (wall_w - 2.2);
+                const double t = (d - 3.0) / (wall_w - 3.0);
                 return shade(mix(Rgb{238, 216, 166}, base, smooth01(t)), 0.82 + 0.18 * smooth01(t));
             }
             case Wall::stone_wall: {
                 // dry stones in courses, mossy, with dark gaps between them
-                if (d > 4.0) return shade(base, 0.65 + 0.35 * (d - 4.0) / 0.6);
+                if (d > 5.2) return shade(base, 0.65 + 0.35 * (d - 5.2) / 0.8);
                 const int course_no = static_cast<int>(std::floor(d / 1.0));
                 const double shift = (course_no % 2) * 0.9;
                 const double u = (along + shift) / 1.8;

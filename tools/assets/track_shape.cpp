@@ -21,6 +21,14 @@ constexpr double kStartAhead = 40;  // start marker ahead of the goal line
 // wide road leaves a point of wall there, which no car's line needs and which
 // reads as a spike in the picture.
 constexpr double kInnerRadius = 12;
+// Bounds on what a description may ask for, so that building any course,
+// however written, takes bounded time and memory: a grid the game can load, at
+// most this many of each statement, and a lap whose self-check stays quick.
+constexpr int32_t kMaxSide = 8192;
+constexpr int64_t kMaxCells = int64_t{4096} * 4096;
+constexpr size_t kMaxCorners = 512, kMaxExtras = 64, kMaxRiverPoints = 512;
+constexpr double kMaxRoad = 200, kMaxRiver = 400;
+constexpr double kMaxLap = 50000;
 
 struct V {
     double x = 0, y = 0;
@@ -199,7 +207,8 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
         auto bad = [&] { return fail(error, "line " + std::to_string(number) + ": cannot read \"" + word + "\""); };
         if (word == "size") {
             if (!(f >> course.width >> course.height) || course.width < 16 || course.height < 16 ||
-                course.width > 8192 || course.height > 8192)
+                course.width > kMaxSide || course.height > kMaxSide ||
+                int64_t{course.width} * course.height > kMaxCells)
                 return bad();
         } else if (word == "theme") {
             if (!(f >> course.theme)) return bad();
@@ -209,16 +218,17 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
                                            course.surface != "snow"))
                 return bad();
         } else if (word == "road") {
-            if (!(f >> road) || road < 8) return bad();
+            if (!(f >> road) || road < 8 || road > kMaxRoad) return bad();
         } else if (word == "kerb") {
             if (!(f >> kerb) || kerb < 0 || kerb > 4) return bad();
         } else if (word == "corner") {
             CoursePoint p;
-            if (!(f >> p.x >> p.y >> p.radius) || p.radius <= 0) return bad();
+            if (!(f >> p.x >> p.y >> p.radius) || p.radius <= 0 || course.corners.size() >= kMaxCorners)
+                return bad();
             p.width = road;
             double wd = 0;
             if (f >> wd) {
-                if (wd < 8) return bad();
+                if (wd < 8 || wd > kMaxRoad) return bad();
                 p.width = wd;
             }
             p.kerb = kerb;
@@ -231,21 +241,23 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
         } else if (word == "river") {
             CourseRiver r;
             double v = 0;
-            if (!(f >> r.width) || r.width <= 0) return bad();
-            while (f >> v) r.xy.push_back(v);
-            if (r.xy.size() < 4 || r.xy.size() % 2) return bad();
+            if (!(f >> r.width) || r.width <= 0 || r.width > kMaxRiver || course.rivers.size() >= kMaxExtras)
+                return bad();
+            while (r.xy.size() <= 2 * kMaxRiverPoints && f >> v) r.xy.push_back(v);
+            if (r.xy.size() < 4 || r.xy.size() % 2 || r.xy.size() > 2 * kMaxRiverPoints) return bad();
             course.rivers.push_back(r);
         } else if (word == "pool") {
             CoursePool p;
-            if (!(f >> p.x >> p.y >> p.rx >> p.ry) || p.rx <= 0 || p.ry <= 0) return bad();
+            if (!(f >> p.x >> p.y >> p.rx >> p.ry) || p.rx <= 0 || p.ry <= 0 || course.pools.size() >= kMaxExtras)
+                return bad();
             course.pools.push_back(p);
         } else if (word == "overhang") {
             CourseOverhang o;
-            if (!(f >> o.x >> o.y >> o.r) || o.r <= 0) return bad();
+            if (!(f >> o.x >> o.y >> o.r) || o.r <= 0 || course.overhangs.size() >= kMaxExtras) return bad();
             course.overhangs.push_back(o);
         } else if (word == "crossing") {
             CourseCrossing c;
-            if (!(f >> c.x >> c.y >> c.r) || c.r <= 0) return bad();
+            if (!(f >> c.x >> c.y >> c.r) || c.r <= 0 || course.crossings.size() >= kMaxExtras) return bad();
             course.crossings.push_back(c);
         } else {
             return fail(error, "line " + std::to_string(number) + ": unknown statement \"" + word + "\"");
@@ -253,6 +265,23 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
     }
     if (course.width == 0) return fail(error, "no size");
     if (course.corners.size() < 3) return fail(error, "fewer than three corners");
+    // corners on the grid; water and scenery within a grid's size of it
+    const double w = course.width, h = course.height;
+    auto near_grid = [&](double x, double y, double r) {
+        return x >= -w && x <= 2 * w && y >= -h && y <= 2 * h && r <= std::max(w, h);
+    };
+    for (size_t i = 0; i < course.corners.size(); ++i) {
+        const CoursePoint& p = course.corners[i];
+        if (!(p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h && p.radius <= std::max(w, h)))
+            return fail(error, "corner " + std::to_string(i) + " lies off the grid");
+    }
+    bool placed = true;
+    for (const CourseRiver& r : course.rivers)
+        for (size_t i = 0; i + 1 < r.xy.size(); i += 2) placed = placed && near_grid(r.xy[i], r.xy[i + 1], 0);
+    for (const CoursePool& p : course.pools) placed = placed && near_grid(p.x, p.y, std::max(p.rx, p.ry));
+    for (const CourseOverhang& o : course.overhangs) placed = placed && near_grid(o.x, o.y, o.r);
+    for (const CourseCrossing& c : course.crossings) placed = placed && near_grid(c.x, c.y, c.r);
+    if (!placed) return fail(error, "water or scenery lies far off the grid");
     if (!have_goal || course.goal_corner < 0 || course.goal_corner >= static_cast<int32_t>(course.corners.size()))
         return fail(error, "no goal on an existing corner");
     return true;
@@ -282,6 +311,9 @@ bool build_route(const Course& course, std::vector<RouteSample>& route, std::str
             return fail(error, buf);
         }
     }
+    double lap = 0;
+    for (int i = 0; i < n; ++i) lap += len(at(i + 1) - at(i));
+    if (lap > kMaxLap) return fail(error, "the lap is longer than " + std::to_string(int(kMaxLap)) + " cells");
     // pieces in driving order, beginning with the straight that holds the goal
     std::vector<Piece> pieces;
     for (int k = 0; k < n; ++k) {

@@ -25,6 +25,11 @@
 //   overhang X Y R            scenery reaching over the road within R cells of
 //                             this point (a canopy of trees, an arch of rock)
 //                             that hides what lies beyond it; drawing only
+// Bounds, so any description builds in bounded time and memory: sides 16 to
+// 8192 cells and at most 4096 x 4096 cells in all; road widths 8 to 200;
+// at most 512 corners, all on the grid, and a lap of at most 50000 cells;
+// at most 64 each of rivers (width up to 400, at most 512 points), pools,
+// overhangs and crossings, within a grid's size of the grid.
 #pragma once
 
 #include <cstdint>

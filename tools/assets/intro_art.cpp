@@ -17,6 +17,7 @@
 
 #include "asset_job.h"
 #include "car_art.h"
+#include "noise.h"
 #include "track_painter.h"
 #include "track_shape.h"
 
@@ -38,7 +39,10 @@ constexpr double kSceneScale = 6.5;
 // (set from the corner: its radius and road width at kSceneScale), and the
 // picture's angle at which the middle of the corner's arc is seen.
 constexpr double kSceneMidAngle = -1.9, kSceneMidX = 930, kSceneMidY = 470;
-double kBendX = 1250, kBendY = 1500, kBendR = 1000, kRoadHalf = 185;
+struct Bend {
+    double x = 1250, y = 1500, r = 1000, half = 185;
+};
+Bend bend;  // set once from the scene's corner before anything is painted
 // Shadows fall down and to the right.
 constexpr double kSunDx = 18, kSunDy = 24;
 
@@ -52,23 +56,12 @@ Rgb scale(Rgb a, double k) {
     return {a.r * k, a.g * k, a.b * k};
 }
 
-uint32_t hash2(int32_t x, int32_t y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
+using noise::hash2;
 double fine_noise(int32_t x, int32_t y, uint32_t seed) {
-    return (hash2(x, y, seed) & 0xffff) / 32767.5 - 1.0;
+    return noise::grain(x, y, seed);
 }
 double value_noise(double x, double y, double size, uint32_t seed) {
-    const double fx = x / size, fy = y / size;
-    const int32_t ix = static_cast<int32_t>(std::floor(fx)), iy = static_cast<int32_t>(std::floor(fy));
-    double tx = fx - ix, ty = fy - iy;
-    tx = tx * tx * (3 - 2 * tx);
-    ty = ty * ty * (3 - 2 * ty);
-    const double a = fine_noise(ix, iy, seed), b = fine_noise(ix + 1, iy, seed);
-    const double c = fine_noise(ix, iy + 1, seed), d = fine_noise(ix + 1, iy + 1, seed);
-    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+    return noise::value(x, y, size, seed);
 }
 // Fractal noise in about -1..1.
 double fbm(double x, double y, double size, uint32_t seed, int octaves = 4) {
@@ -152,8 +145,8 @@ void blur(Field& f, int radius) {
 // Position on the bend at angle theta (radians, screen coordinates) and
 // lateral offset s (positive outwards).
 void bend_point(double theta, double s, double& x, double& y) {
-    x = kBendX + (kBendR + s) * std::cos(theta);
-    y = kBendY + (kBendR + s) * std::sin(theta);
+    x = bend.x + (bend.r + s) * std::cos(theta);
+    y = bend.y + (bend.r + s) * std::sin(theta);
 }
 
 // ---- ground ----
@@ -192,7 +185,7 @@ void paint_ground(Canvas& cv, const TrackPainter& painter, const SceneCorner& co
     const double c = std::cos(turn), s = std::sin(turn);
     each_row([&](int y) {
         for (int x = 0; x < kW; ++x) {
-            const double dx = (x + 0.5 - kBendX) / kSceneScale, dy = (y + 0.5 - kBendY) / kSceneScale;
+            const double dx = (x + 0.5 - bend.x) / kSceneScale, dy = (y + 0.5 - bend.y) / kSceneScale;
             uint8_t rgb[3];
             paint_track_point(painter, corner.cx + dx * c - dy * s, corner.cy + dx * s + dy * c, kSceneScale, rgb);
             cv.at(x, y) = Rgb{double(rgb[0]), double(rgb[1]), double(rgb[2])};
@@ -214,10 +207,10 @@ void paint_tyre_marks(Canvas& cv, const CarPlace& car) {
     const double behind = 620;  // pixels of marks behind the car
     each_row([&](int y) {
         for (int x = 0; x < kW; ++x) {
-            const double dx = x + 0.5 - kBendX, dy = y + 0.5 - kBendY;
+            const double dx = x + 0.5 - bend.x, dy = y + 0.5 - bend.y;
             const double r = std::sqrt(dx * dx + dy * dy);
             const double theta = std::atan2(dy, dx);
-            const double back = (car.theta - theta) * kBendR;  // distance behind the car
+            const double back = (car.theta - theta) * bend.r;  // distance behind the car
             if (back < car.length * 0.2 || back > behind) continue;
             const double fade = (1 - back / behind) * smoothstep(car.length * 0.2, car.length * 0.45, back);
             // the rear swings out in the drift: its tracks lie outside the front's
@@ -225,7 +218,7 @@ void paint_tyre_marks(Canvas& cv, const CarPlace& car) {
             double k = 0;
             for (double side : {-1.0, 1.0}) {
                 for (double offs : {swing, -swing * 0.3}) {
-                    const double centre = kBendR + car.s + side * half_track + offs + 4 * fbm(back, side, 80, 31);
+                    const double centre = bend.r + car.s + side * half_track + offs + 4 * fbm(back, side, 80, 31);
                     const double d = std::fabs(r - centre);
                     k = std::max(k, (1 - smoothstep(3, 10, d)) * (offs == swing ? 1.0 : 0.55));
                 }
@@ -344,13 +337,13 @@ struct Dust {
 void add_dust(Dust& dust, const CarPlace& car, const Placement& p, uint32_t seed, double strength) {
     const double rx = p.cx - std::cos(p.heading) * car.length * 0.36;
     const double ry = p.cy - std::sin(p.heading) * car.length * 0.36;
-    const double rear_theta = std::atan2(ry - kBendY, rx - kBendX);
-    const double rear_s = std::hypot(rx - kBendX, ry - kBendY) - kBendR;
+    const double rear_theta = std::atan2(ry - bend.y, rx - bend.x);
+    const double rear_s = std::hypot(rx - bend.x, ry - bend.y) - bend.r;
     auto unit = [&](int n, int k) { return (hash2(n, k, seed) & 0xffff) / 65535.0; };
     const int puffs = 1400;
     for (int n = 0; n < puffs; ++n) {
         const double t = std::pow(unit(n, 1), 0.9);  // age 0..1
-        const double theta = rear_theta - (t * 860 + 10) / kBendR;
+        const double theta = rear_theta - (t * 860 + 10) / bend.r;
         const double s = rear_s + 10 + 170 * t * t + (unit(n, 2) * 2 - 1) * (12 + 100 * t);
         double x, y;
         bend_point(theta, s, x, y);
@@ -559,10 +552,10 @@ bool make_intro_art(const AssetContext& ctx) {
         std::fprintf(stderr, "intro art: %s: corner %d is not a right-hand bend\n", course_path.c_str(), kSceneCorner);
         return false;
     }
-    kBendR = corner.radius * kSceneScale;
-    kRoadHalf = corner.half_width * kSceneScale;
-    kBendX = kSceneMidX - kBendR * std::cos(kSceneMidAngle);
-    kBendY = kSceneMidY - kBendR * std::sin(kSceneMidAngle);
+    bend.r = corner.radius * kSceneScale;
+    bend.half = corner.half_width * kSceneScale;
+    bend.x = kSceneMidX - bend.r * std::cos(kSceneMidAngle);
+    bend.y = kSceneMidY - bend.r * std::sin(kSceneMidAngle);
     Canvas cv;
     paint_ground(cv, *make_track_painter(course, fields), corner);
 

@@ -1,5 +1,7 @@
 #include "track_painter.h"
 
+#include "noise.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,29 +11,14 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-uint32_t hash2(int32_t x, int32_t y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-double grain(int32_t x, int32_t y, uint32_t seed) {
-    return (hash2(x, y, seed) & 0xffff) / 32767.5 - 1.0;
-}
-// Smooth value noise in -1..1 with features of about `size` cells.
-double noise(double x, double y, double size, uint32_t seed) {
-    double fx = x / size, fy = y / size;
-    int32_t ix = static_cast<int32_t>(std::floor(fx)), iy = static_cast<int32_t>(std::floor(fy));
-    double tx = fx - ix, ty = fy - iy;
-    tx = tx * tx * (3 - 2 * tx);
-    ty = ty * ty * (3 - 2 * ty);
-    double a = grain(ix, iy, seed), b = grain(ix + 1, iy, seed);
-    double c = grain(ix, iy + 1, seed), d = grain(ix + 1, iy + 1, seed);
-    double top = a + (b - a) * tx, bottom = c + (d - c) * tx;
-    return top + (bottom - top) * ty;
+using noise::grain;
+using noise::hash2;
+double noise_at(double x, double y, double size, uint32_t seed) {
+    return noise::value(x, y, size, seed);
 }
 double fbm(double x, double y, double size, uint32_t seed) {
-    return 0.55 * noise(x, y, size, seed) + 0.3 * noise(x, y, size / 2.3, seed + 1) +
-           0.15 * noise(x, y, size / 5.1, seed + 2);
+    return 0.55 * noise_at(x, y, size, seed) + 0.3 * noise_at(x, y, size / 2.3, seed + 1) +
+           0.15 * noise_at(x, y, size / 5.1, seed + 2);
 }
 
 struct Rgb {
@@ -188,7 +175,7 @@ struct TrackPainter {
     }
 
     Rgb ground(double x, double y, double e) const {
-        const double n = fbm(x, y, 60, 11), m = noise(x, y, 9, 12),
+        const double n = fbm(x, y, 60, 11), m = noise_at(x, y, 9, 12),
                      fine = grain(static_cast<int>(x * 3), static_cast<int>(y * 3), 13);
         switch (theme) {
             case Theme::meadow:
@@ -197,8 +184,8 @@ struct TrackPainter {
                 Rgb g = mix(a, b, 0.5 + 0.5 * n);
                 if (theme == Theme::farmland) {
                     // patchwork of fields in different crops
-                    int px = static_cast<int>(std::floor((x + 40 * noise(x, y, 200, 5)) / 260));
-                    int py = static_cast<int>(std::floor((y + 40 * noise(x, y, 200, 6)) / 220));
+                    int px = static_cast<int>(std::floor((x + 40 * noise_at(x, y, 200, 5)) / 260));
+                    int py = static_cast<int>(std::floor((y + 40 * noise_at(x, y, 200, 6)) / 220));
                     uint32_t h = hash2(px, py, 7) % 4;
                     const Rgb crops[4] = {{88, 140, 54}, {170, 160, 70}, {110, 120, 50}, {70, 130, 60}};
                     g = mix(crops[h], g, 0.35);
@@ -240,7 +227,7 @@ struct TrackPainter {
                 return shade(g, 1 + 0.03 * m + 0.04 * fine);
             }
             case Theme::dunes: {
-                double warp = 25 * noise(x, y, 120, 21);
+                double warp = 25 * noise_at(x, y, 120, 21);
                 double ripple = std::sin((x * 0.6 + y * 0.8 + warp) * 0.35);
                 double dune = std::sin((x * 0.8 - y * 0.6) * 0.012 + 3 * n);
                 // red-gold dunes, their slip faces in shade; the road is the pale packed sand
@@ -249,7 +236,7 @@ struct TrackPainter {
             }
             case Theme::plateau: {
                 Rgb g = mix(Rgb{176, 160, 84}, Rgb{150, 144, 72}, 0.5 + 0.5 * n);
-                double rock = smooth01((noise(x, y, 70, 31) - 0.45) * 6);
+                double rock = smooth01((noise_at(x, y, 70, 31) - 0.45) * 6);
                 g = mix(g, Rgb{150, 124, 100}, rock * 0.8);
                 return shade(g, 1 + 0.07 * m + 0.07 * fine);
             }
@@ -261,13 +248,13 @@ struct TrackPainter {
         Rgb shallow{64, 140, 150}, deep{28, 84, 120};
         if (theme == Theme::harbour) shallow = {48, 110, 130}, deep = {22, 62, 100};
         Rgb w = mix(shallow, deep, smooth01(depth / 30));
-        double wave = std::sin(x * 0.5 + 4 * noise(x, y, 20, 41)) * std::sin(y * 0.3 + 3 * noise(x, y, 25, 42));
-        return shade(w, 1 + 0.06 * wave + 0.04 * noise(x, y, 6, 43));
+        double wave = std::sin(x * 0.5 + 4 * noise_at(x, y, 20, 41)) * std::sin(y * 0.3 + 3 * noise_at(x, y, 25, 42));
+        return shade(w, 1 + 0.06 * wave + 0.04 * noise_at(x, y, 6, 43));
     }
 
     Rgb asphalt(double x, double y) const {
         double base = theme == Theme::dunes || theme == Theme::canyon ? 84 : 72;
-        double g = 0.06 * grain(static_cast<int>(x * 3), static_cast<int>(y * 3), 51) + 0.05 * noise(x, y, 14, 52);
+        double g = 0.06 * grain(static_cast<int>(x * 3), static_cast<int>(y * 3), 51) + 0.05 * noise_at(x, y, 14, 52);
         double v = base * (1 + g);
         return {v, v, v + 4};
     }
@@ -307,16 +294,16 @@ struct TrackPainter {
         c = mix(c, high, 0.6 * (1 - smooth01((in - 1) / 5)));
         double k = 1;
         // ruts: two pairs of wheel tracks worn into the racing lines
-        const double wobble = 1.6 * noise(along, 0, 80, 63);
+        const double wobble = 1.6 * noise_at(along, 0, 80, 63);
         for (double rut : {7.5, 15.5}) {
             const double d = std::fabs(in - rut - wobble);
-            const double depth = 0.5 + 0.5 * noise(along, rut, 120, 64);
+            const double depth = 0.5 + 0.5 * noise_at(along, rut, 120, 64);
             k -= 0.09 * depth * (1 - smooth01((d - 0.6) / 1.4));
         }
         // tyre marks where cars slid: long dark streaks that come and go
-        const double slide = smooth01((noise(along, 7, 90, 65) - 0.15) * 3);
+        const double slide = smooth01((noise_at(along, 7, 90, 65) - 0.15) * 3);
         if (slide > 0) {
-            const double lane = in - 10 - 6 * noise(along, 9, 50, 66);
+            const double lane = in - 10 - 6 * noise_at(along, 9, 50, 66);
             k -= 0.12 * slide * (1 - smooth01((std::fabs(lane) - 1.0) / 1.5));
         }
         // stones and grit
@@ -366,7 +353,7 @@ struct TrackPainter {
                 const double len = 4.4;
                 const double u = std::fmod(along + (back ? len / 2 : 0), len);
                 d = back ? d - 2.7 : d;
-                Rgb straw = mix(Rgb{214, 182, 96}, Rgb{190, 156, 78}, 0.5 + 0.5 * noise(along, d, 3, 71));
+                Rgb straw = mix(Rgb{214, 182, 96}, Rgb{190, 156, 78}, 0.5 + 0.5 * noise_at(along, d, 3, 71));
                 straw = shade(straw, 1 + 0.06 * std::sin(u * 9 + d * 2));
                 if (std::fabs(u - len * 0.3) < 0.12 || std::fabs(u - len * 0.7) < 0.12) straw = shade(straw, 0.8);
                 straw = shade(straw, (back ? 1.08 : 1.0) - 0.14 * d / 2.7);
@@ -377,10 +364,10 @@ struct TrackPainter {
                 // a rock face rising from the road: dark at its foot, strata and cracks
                 const bool red = theme == Theme::canyon;
                 Rgb rock = red ? Rgb{176, 88, 50} : Rgb{136, 124, 106};
-                const double strata = std::sin(d * 1.9 + 3 * noise(x, y, 30, 73));
+                const double strata = std::sin(d * 1.9 + 3 * noise_at(x, y, 30, 73));
                 const double h = d / wall_w;  // 0 at the foot, 1 at the rim
                 rock = shade(rock, 0.6 + 0.52 * smooth01(h * 1.1) + 0.07 * strata + 0.1 * fbm(x, y, 5, 74));
-                if (std::fabs(noise(x, y, 7, 75)) < 0.06) rock = shade(rock, 0.7);  // cracks
+                if (std::fabs(noise_at(x, y, 7, 75)) < 0.06) rock = shade(rock, 0.7);  // cracks
                 if (h > 0.88) rock = shade(rock, 1.12);                             // the lit rim
                 return rock;
             }
@@ -396,7 +383,7 @@ struct TrackPainter {
                 Rgb snow{246, 249, 253};
                 // a ploughed ridge: lit on its near slope, blue in the shade of its far one
                 const double lit = t < 0.45 ? 1.0 : 1.0 - 0.22 * smooth01((t - 0.45) / 0.55);
-                return mix(shade(snow, lit + 0.02 * noise(x, y, 5, 76)), Rgb{176, 192, 222}, 0.4 * smooth01((t - 0.6) / 0.4));
+                return mix(shade(snow, lit + 0.02 * noise_at(x, y, 5, 76)), Rgb{176, 192, 222}, 0.4 * smooth01((t - 0.6) / 0.4));
             }
             case Wall::sand_fence: {
                 // a slatted wooden fence, sand drifted against its far side
@@ -463,7 +450,7 @@ struct TrackPainter {
                     case Theme::meadow:
                     case Theme::river:
                     case Theme::farmland: {
-                        double grove = noise(x, y, 150, 61);
+                        double grove = noise_at(x, y, 150, 61);
                         if (pick < 0.3 + 0.5 * grove) {
                             q.r = 5 + 6 * size;
                             q.colour = mix(Rgb{40, 96, 36}, Rgb{70, 120, 44}, pick);
@@ -709,7 +696,7 @@ struct TrackPainter {
             }
             if (theme == Theme::meadow && !over_water && d > 14 && d < 21) {
                 // a hedge behind the tyre wall, its shadow on the far side
-                Rgb hedge = shade(Rgb{46, 92, 40}, 0.9 + 0.2 * noise(x, y, 2.5, 85) - 0.15 * (d - 14) / 7);
+                Rgb hedge = shade(Rgb{46, 92, 40}, 0.9 + 0.2 * noise_at(x, y, 2.5, 85) - 0.15 * (d - 14) / 7);
                 out = mix(out, hedge, band(d, 14.5, 20, k));
             }
         }
@@ -784,7 +771,7 @@ struct TrackPainter {
                 Rgb rock = theme == Theme::canyon ? Rgb{168, 84, 48} : Rgb{132, 120, 102};
                 const double hump = 1 - across / half;  // lit along its crown
                 rock = shade(rock, 0.78 + 0.3 * smooth01(hump) + 0.08 * fbm(x, y, 4, 92));
-                if (std::fabs(noise(x, y, 6, 93)) < 0.05) rock = shade(rock, 0.72);
+                if (std::fabs(noise_at(x, y, 6, 93)) < 0.05) rock = shade(rock, 0.72);
                 const double cover = std::clamp((half - across) * k + 0.5, 0.0, 1.0);
                 // its shadow falls on the road beside it
                 if (across > half && across < half + 5) out = shade(out, 0.65 + 0.35 * (across - half) / 5);

@@ -102,6 +102,8 @@ void GameLoop::apply_menu_choice(int mode, int laps, int slot) {
 }
 
 void GameLoop::go_to_menu() {
+    // A race left during its countdown would otherwise beep on into the next.
+    countdown_.abandon(now_ticks(), audio_);
     sound_.leave_race();
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool started = false;

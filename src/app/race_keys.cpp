@@ -142,7 +142,7 @@ void GameLoop::escape_key(int) {
     const uint32_t now = now_ticks();
     race_.end_now(now);
     sound_.game_over(now);
-    race_.count_head_to_head(log_);
+    count_race();
 }
 
 void GameLoop::menu_key(int) {

@@ -119,6 +119,8 @@ void RaceScreen::draw(const DrawnFrame& frame, const TrackStage& stage, const Ga
         draw_lap_band(renderer_, vp, my_view, me, session.laps, lap_ms, total_ms, fonts_, ghosts_);
         draw_lap_popup(renderer_, vp, my_view.banner, fonts_, t2);
         draw_last_lap(renderer_, vp, my_view.final_lap_ticks, fonts_, t2);
+        draw_wrong_way(renderer_, vp, fonts_, me.progress.wrong_way.shown && !session.race_over);
+        draw_view_notice(renderer_, vp, (p == 0 ? red_ : blue_).notice, fonts_, t2);
         draw_countdown(renderer_, vp, fonts_, countdown);
         if (banner_alpha != 0 && session.winner == me.player)
             draw_winner(renderer_, vp, fonts_, static_cast<uint8_t>(banner_alpha));

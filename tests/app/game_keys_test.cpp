@@ -333,6 +333,9 @@ TEST_F(GameFlow, EmptyAndBrokenSlotsKeepTheCurrentTrack) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no track in slot 2\ntrack 3 failed to load\n");
     EXPECT_EQ(game->stage().slot(), 1);
     EXPECT_EQ(game->stage().track().width, 12);
+    // The players see why, over the race that goes on.
+    EXPECT_EQ(game->overlays().problems().lines,
+              std::vector<std::string>{"Track 3 cannot be raced: grid ends after 1 of 5 rows"});
 }
 
 }  // namespace

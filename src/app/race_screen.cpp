@@ -9,6 +9,7 @@
 #include "render/hud_palette.h"
 #include "render/results_table.h"
 #include "render/text.h"
+#include "render/track_tiles.h"
 #include "render/view.h"
 #include "render/world.h"
 
@@ -45,6 +46,11 @@ void RaceScreen::draw_name_tag(const TrackStage& stage, const PlayerView& view, 
 RaceScreen::~RaceScreen() {
     destroy_view_textures(blue_);
     destroy_view_textures(red_);
+}
+
+void RaceScreen::drop_track_tiles() {
+    destroy_view_tiles(red_.tiles);
+    destroy_view_tiles(blue_.tiles);
 }
 
 void RaceScreen::load_car_art() {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "../app/game_test_support.h"
 #include "frontend/menu_names.h"
+#include "game_test_support.h"
 #include "store/data_path.h"
 
 namespace {

@@ -98,7 +98,9 @@ void GameLoop::initial_setup() {
 void GameLoop::apply_menu_choice(int mode, int laps, int slot) {
     race_.set_mode(mode == 0, laps);
     const std::string& path = stage_.slot_path(slot);
-    if (!path.empty() && path != stage_.path()) stage_.load(path);
+    if (path.empty() || path == stage_.path()) return;
+    screen_.drop_track_tiles();
+    stage_.load(path);
 }
 
 void GameLoop::go_to_menu() {

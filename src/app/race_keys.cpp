@@ -9,6 +9,7 @@
 #include "input/slot_keys.h"
 #include "render/render_settings.h"
 #include "render/view.h"
+#include "track/track_loader.h"
 
 namespace {
 
@@ -114,8 +115,16 @@ void GameLoop::load_slot(int slot) {
         restart_race(false, false);
         return;
     }
+    screen_.drop_track_tiles();
     if (!stage_.load(p)) {
         log_line("track %d failed to load\n", slot);
+        // The race goes on where it is; the players are told why.
+        Track grid;
+        std::string why;
+        read_track_grid(p, grid, &why);
+        raise_problem(overlays_.problems(),
+                      {"Track " + std::to_string(slot) + (why.empty() ? " could not be loaded" : " cannot be raced: " + why)},
+                      kViewNoticeMs);
         return;
     }
     sound_.drop_song();

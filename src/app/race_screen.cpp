@@ -7,6 +7,7 @@
 #include "render/car_art_preload.h"
 #include "render/hud.h"
 #include "render/results_table.h"
+#include "render/track_tiles.h"
 #include "render/view.h"
 #include "render/world.h"
 
@@ -20,6 +21,11 @@ constexpr double kGameOverFadeMs = 2000.0;
 RaceScreen::~RaceScreen() {
     destroy_view_textures(blue_);
     destroy_view_textures(red_);
+}
+
+void RaceScreen::drop_track_tiles() {
+    destroy_view_tiles(red_.tiles);
+    destroy_view_tiles(blue_.tiles);
 }
 
 void RaceScreen::load_car_art() {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/parallel_for.h"
+
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -409,14 +411,28 @@ StripedDecode decode_striped_png(const uint8_t* file, size_t bytes, unsigned thr
     s.layout = &layout;
     s.adlers.assign(layout.idat.size(), 0);
     const size_t workers = std::min<size_t>(std::max(1u, threads), layout.idat.size());
+    bool ok = true;
+    if (sink.strips_on_workers) {
+        // Each thread hands over what it decoded itself, at once: no strip
+        // waits for another thread's turn, and none is held beyond its own.
+        std::atomic<bool> bad{false};
+        parallel_for(layout.idat.size(), unsigned(workers), [&](size_t i) {
+            if (bad) return;
+            Decoded d;
+            if (!decode_strip(layout, i, d, s.adlers[i]) || bad ||
+                !sink.strip(static_cast<uint32_t>(i) * layout.rows_per_strip, layout.rows_of(i), d.rows.get() + 1,
+                            layout.stride()))
+                bad = true;
+        });
+        ok = !bad;
+    }
     // Decoded strips wait for the sink in memory: a few per worker keep the
     // workers busy without holding much of the picture.
     s.max_in_flight = 2 * workers;
     std::vector<std::thread> pool;
-    if (workers > 1)
+    if (workers > 1 && !sink.strips_on_workers)
         for (size_t k = 0; k < workers; ++k) pool.emplace_back(work, std::ref(s));
-    bool ok = true;
-    size_t handed = 0;
+    size_t handed = sink.strips_on_workers ? layout.idat.size() : 0;
     while (ok && handed < layout.idat.size()) {
         Decoded d;
         if (pool.empty()) {

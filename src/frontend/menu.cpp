@@ -66,7 +66,7 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
 
     audio.music_volume = 0.6f;
     if (start_music) {
-        play_music(audio, kMenuMusicFile);
+        play_music_soon(audio, kMenuMusicFile);
         start_music_playing(audio, true);
     }
     load_effect(audio, kSlotDoorShut, kDoorShutFile);

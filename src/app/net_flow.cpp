@@ -119,9 +119,12 @@ void GameLoop::begin_network_race() {
     const RaceChoice choice = host ? link.cfg.hello.choice : link.peer_hello.choice;
     if (!host) {
         const std::string& path = link.cfg.tracks[static_cast<size_t>(link.track_index)].path;
-        if (path != stage_.path() && !stage_.load(path)) {
-            network_ended("Cannot load the host's track " + path);
-            return;
+        if (path != stage_.path()) {
+            screen_.drop_track_tiles();
+            if (!stage_.load(path)) {
+                network_ended("Cannot load the host's track " + path);
+                return;
+            }
         }
     }
     RaceConfig config =

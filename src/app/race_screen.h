@@ -63,7 +63,7 @@ class RaceScreen {
 
     // Both views of `race` with their HUD, the divider, and game over with
     // the results.
-    void draw(const DrawnFrame& frame, const TrackStage& stage, const RaceState& race, const RaceOutcome& outcome,
+    void draw(const DrawnFrame& frame, const TrackStage& stage, const RaceState& state, const RaceOutcome& outcome,
               const CountdownLook& countdown, bool countdown_running);
 
     const PlayerView& view(int player) const { return player == 1 ? red_ : blue_; }

@@ -280,15 +280,15 @@ bool decode_strip(const Layout& l, size_t i, Decoded& out, uLong& adler) {
     if (last) {
         // the stream ends here, and only its checksum follows
         if (ret != Z_STREAM_END || left != 4) return false;
-    } else if (ret != Z_BUF_ERROR || left != 0) {
-        return false;
-    } else if ((where & 128) == 0 || (where & 64) != 0 || (where & 7) != 0) {
-        // A strip must end between two blocks, on a byte, with more to come
-        // (a sync flush's empty stored block does): read as one stream, as
-        // any other reader does, the next strip then begins exactly where
-        // this one's own inflater would start it. One cut short, even inside
-        // its closing empty block, would be read on into the next strip.
-        return false;
+    } else {
+        // All input used, and the strip ends between two blocks, on a byte,
+        // with more to come (a sync flush's empty stored block does): read as
+        // one stream, as any other reader does, the next strip then begins
+        // exactly where this one's own inflater would start it. One cut
+        // short, even inside its closing empty block, would be read on into
+        // the next strip.
+        if (ret != Z_BUF_ERROR || left != 0) return false;
+        if ((where & 128) == 0 || (where & 64) != 0 || (where & 7) != 0) return false;
     }
     adler = adler32(1, out.rows.get(), static_cast<uInt>(want));
     return unfilter_strip(out.rows.get(), l.rows_of(i), l.stride());

@@ -178,7 +178,16 @@ void start_net_race(NetRace& race, const RaceConfig& config, const RaceState& st
     race.config = config;
     race.local = local == 1 ? 1 : 0;
     race.store_local = store_local;
-    race.inputs = InputHistory{};
+    // Emptied field by field: assigning a fresh record makes the compiler
+    // copy its array of logs in a loop clang-tidy takes for user code.
+    race.inputs.base_step = 0;
+    for (CarInputLog& log : race.inputs.cars) {
+        log.steps.clear();
+        log.confirmed_end = 0;
+        log.last_confirmed = Controls{};
+    }
+    race.inputs.first_wrong = kNoStep;
+    race.inputs.conflicts = 0;
     race.confirmed = start;
     race.confirmed_step = 0;
     copy_for_guessing(race.confirmed, race.current);

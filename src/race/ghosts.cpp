@@ -13,23 +13,23 @@ void record_samples(CarProgress& progress, const CarState& state, int32_t copies
     for (int32_t i = 0; i < copies; ++i) progress.recording.push_back(state);
 }
 
-void hand_over_ghost(CarProgress& car, int32_t substeps, uint32_t lap_ms) {
-    if (car.recording.empty()) return;
-    car.ghost = std::move(car.recording);
-    car.recording.clear();  // a moved-from vector is only valid, not empty
-    car.ghost_substeps = substeps;
-    car.ghost_lap_ms = lap_ms;
+void hand_over_ghost(CarProgress& progress, int32_t substeps, uint32_t lap_ms) {
+    if (progress.recording.empty()) return;
+    progress.ghost = std::move(progress.recording);
+    progress.recording.clear();  // a moved-from vector is only valid, not empty
+    progress.ghost_substeps = substeps;
+    progress.ghost_lap_ms = lap_ms;
 }
 
-void use_saved_ghost(CarProgress& car, const SavedGhost& saved) {
+void use_saved_ghost(CarProgress& progress, const SavedGhost& saved) {
     if (saved.samples.empty()) return;
-    car.ghost = saved.samples;
-    car.ghost_substeps = saved.substeps;
-    car.ghost_lap_ms = 0;
+    progress.ghost = saved.samples;
+    progress.ghost_substeps = saved.substeps;
+    progress.ghost_lap_ms = 0;
 }
 
-std::optional<CarPose> ghost_pose(const CarProgress& car, uint64_t sim_clock_ms, double step_ms, double alpha) {
-    return ghost_pose(car.ghost, car.ghost_substeps, car, sim_clock_ms, step_ms, alpha);
+std::optional<CarPose> ghost_pose(const CarProgress& progress, uint64_t sim_clock_ms, double step_ms, double alpha) {
+    return ghost_pose(progress.ghost, progress.ghost_substeps, progress, sim_clock_ms, step_ms, alpha);
 }
 
 std::optional<CarPose> ghost_pose(const std::vector<CarState>& ghost, int32_t ghost_substeps, const CarProgress& lap,

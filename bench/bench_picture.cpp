@@ -3,14 +3,27 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 
 #include "render/png_strips.h"
 
 namespace {
 
+// The largest picture file in the game folder's tracks, whatever the tracks are called.
 const std::string& picture_path() {
-    static const std::string path = std::string(DUSTLAP_GAME_DIR) + "/tracks/2_quarry_hairpins.png";
+    static const std::string path = [] {
+        namespace fs = std::filesystem;
+        std::string largest;
+        std::uintmax_t bytes = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(std::string(DUSTLAP_GAME_DIR) + "/tracks", ec))
+            if (e.path().extension() == ".png" && e.file_size(ec) > bytes) {
+                bytes = e.file_size(ec);
+                largest = e.path().string();
+            }
+        return largest;
+    }();
     return path;
 }
 
@@ -26,7 +39,7 @@ void BM_DecodeTrackPicture(benchmark::State& state) {
     for (auto _ : state)
         if (!decode_png_strips(picture_path(), 1 << 20, sink, static_cast<unsigned>(state.range(0))))
             state.SkipWithError("cannot decode the picture");
-    state.SetLabel("3750 x 2400 RGB");
+    state.SetLabel(std::filesystem::path(picture_path()).filename().string());
 }
 BENCHMARK(BM_DecodeTrackPicture)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -14,7 +14,8 @@
 #   intro      the plain start's intro: frame rate and CPU ms per frame from
 #              2 s to 8 s
 # The window is fullscreen. DUSTLAP_EXE runs another build of the game on the
-# same assets (the thumbnail cache of the game folder is shared).
+# same assets (the thumbnail cache of the game folder is shared);
+# DUSTLAP_SMAPS=FILE keeps /proc/PID/smaps as it is at the end.
 set -u
 GAME_DIR=$(cd "$1" && pwd)
 SIZE=$2
@@ -59,6 +60,8 @@ case $SCENE in
     intro) sleep 8 ;;
 esac
 HWM=$(awk '/^VmHWM:/ {printf "%.1f", $2 / 1024}' /proc/$GAME/status 2>/dev/null)
+# DUSTLAP_SMAPS=FILE keeps the process's memory map at the end, for a look at where it goes
+[ -n "${DUSTLAP_SMAPS:-}" ] && cp /proc/$GAME/smaps "$DUSTLAP_SMAPS"
 kill -TERM $GAME 2>/dev/null
 wait $GAME 2>/dev/null
 

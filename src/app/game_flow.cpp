@@ -98,10 +98,14 @@ void GameLoop::initial_setup() {
 void GameLoop::apply_menu_choice(int mode, int laps, int slot) {
     race_.set_mode(mode == 0, laps);
     const std::string& path = stage_.slot_path(slot);
-    if (!path.empty() && path != stage_.path()) stage_.load(path);
+    if (path.empty() || path == stage_.path()) return;
+    screen_.drop_track_tiles();
+    stage_.load(path);
 }
 
 void GameLoop::go_to_menu() {
+    // A race left during its countdown would otherwise beep on into the next.
+    countdown_.abandon(now_ticks(), audio_);
     sound_.leave_race();
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool started = false;

@@ -66,6 +66,11 @@ void GameLoop::carry_out(RaceEvents& events) {
     race_.note(events);
 }
 
+void GameLoop::count_race() {
+    const std::string problem = race_.count_head_to_head(log_);
+    if (!problem.empty()) raise_problem(overlays_.problems(), {"Head-to-head not saved: " + problem});
+}
+
 void GameLoop::update() {
     // Timing; unsigned arithmetic survives the wrap of the tick counter.
     const uint32_t now0 = now_ticks();
@@ -111,7 +116,7 @@ void GameLoop::update() {
     // Finished cars fade out, and the race ends once both have.
     if (race_.settle(t2)) {
         sound_.game_over(t2);
-        race_.count_head_to_head(log_);
+        count_race();
     }
     sound_.update_cues(t2);
     const bool hidden[2] = {screen_.hidden(1), screen_.hidden(2)};

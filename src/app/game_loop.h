@@ -89,6 +89,9 @@ class GameLoop {
     // Into the next race after the set-up or a menu visit.
     void begin_race(bool menu_started);
     void carry_out(RaceEvents& events);
+    // At game over: a race between two named players counted in the
+    // head-to-head store, and said on screen when that cannot be kept.
+    void count_race();
 
     // Events and the in-race keys.
     void poll_events();

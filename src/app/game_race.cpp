@@ -92,9 +92,11 @@ void GameRace::note(const RaceEvents& events) {
         if (e.kind == RaceEventKind::out_of_time) outcome_.out_of_time[e.player == 1 ? 0 : 1] = true;
 }
 
-void GameRace::count_head_to_head(const LogSink& log) {
-    outcome_.head_to_head_line =
-        ::count_head_to_head(head_to_head_path(), state_.session, state_.red.name, state_.blue.name, arcade_, log);
+std::string GameRace::count_head_to_head(const LogSink& log) {
+    std::string problem;
+    outcome_.head_to_head_line = ::count_head_to_head(head_to_head_path(), state_.session, state_.red.name,
+                                                      state_.blue.name, arcade_, log, &problem);
+    return problem;
 }
 
 std::optional<CarPose> GameRace::ghost(int player, double alpha) const {

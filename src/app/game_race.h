@@ -62,7 +62,8 @@ class GameRace {
     // What the out-of-time rule ended, for the results.
     void note(const RaceEvents& events);
     // At game over: a race between two named players is counted.
-    void count_head_to_head(const LogSink& log);
+    // Empty, or why a counted race could not be kept ("disk full").
+    std::string count_head_to_head(const LogSink& log);
 
     std::vector<ResultRow> results() const { return race_results(state_.session, state_.red, state_.blue, outcome_); }
     const RaceOutcome& outcome() const { return outcome_; }

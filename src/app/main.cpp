@@ -26,6 +26,7 @@
 #include "audio/music.h"
 #include "audio/sound_preload.h"
 #include "base/install_paths.h"
+#include "base/memory_policy.h"
 #include "frontend/intro.h"
 #include "input/gamepad_test.h"
 #include "render/car_art_preload.h"
@@ -47,6 +48,7 @@ struct Shell {
 };
 
 void tear_down(Shell& s) {
+    finish_music_loads();
     stop_audio(s.audio);
     drop_preloaded_sounds();
     if (s.fonts_open) close_font_set(s.fonts);
@@ -90,6 +92,7 @@ void print_display_lines(SDL_Window* window, SDL_Renderer* renderer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    return_large_blocks_to_the_system();
     install_sdl_platform();
     LaunchOptions opt;
     const char* program = argv[0];

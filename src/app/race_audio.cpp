@@ -40,6 +40,11 @@ void RaceAudio::enter_race() {
     audio_.music_playing = 0;
 }
 
+RaceAudio::~RaceAudio() {
+    // a song still decoding for this race is not wanted any more
+    finish_music_loads();
+}
+
 void RaceAudio::leave_race() {
     audio_.in_race = 0;
     cues_.stop(audio_);
@@ -52,7 +57,7 @@ void RaceAudio::start_race(bool keep_music, bool no_countdown) {
     audio_.music_volume = clamp01(volume_);
     if (keep_music) return;
     resume();
-    play_music(audio_, pick_next_song(song_index_));
+    play_music_soon(audio_, pick_next_song(song_index_));
     // A practice song starts at once, but never against the player's M.
     // It counts as started even when M has it off, so that M brings it in.
     if (no_countdown) {
@@ -84,7 +89,7 @@ void RaceAudio::play(const RaceEvents& events) {
 
 void RaceAudio::game_over(uint32_t now) {
     cues_.fade_out(now, kCuesFadeOutMs);
-    play_music(audio_, kGameOverMusicFile);
+    play_music_soon(audio_, kGameOverMusicFile);
     audio_.music_volume = kGameOverVolume;
     active_ = true;
     start_music_playing(audio_, enabled_, fade_coefficient(audio_, kGameOverFadeS));
@@ -126,7 +131,7 @@ bool RaceAudio::toggle_effects() {
 }
 
 void RaceAudio::next_song() {
-    play_music(audio_, pick_next_song(song_index_));
+    play_music_soon(audio_, pick_next_song(song_index_));
     active_ = true;
     start_ticks_ = 0;
     start_music_playing(audio_, enabled_);

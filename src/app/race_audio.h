@@ -16,6 +16,9 @@ constexpr float kDefaultMusicVolume = 0.3f;
 class RaceAudio {
   public:
     explicit RaceAudio(AudioEngine& audio) : audio_(audio) {}
+    ~RaceAudio();
+    RaceAudio(const RaceAudio&) = delete;
+    RaceAudio& operator=(const RaceAudio&) = delete;
 
     // A new run: the first race song will be song 0, the finish effects are
     // loaded, no music yet.
@@ -25,8 +28,9 @@ class RaceAudio {
     void enter_race();
     void leave_race();
     // A race (re)start: cues silenced, engines at full volume, the music at
-    // its volume; unless `keep_music`, the next song, playing at once for a
-    // practice run (no countdown), else from 300 ms after GO.
+    // its volume; unless `keep_music`, the next song (decoded on a thread of
+    // its own, silence until then), playing at once for a practice run (no
+    // countdown), else from 300 ms after GO.
     void start_race(bool keep_music, bool no_countdown);
     // The track or the mode changed under the music: its song is over.
     void drop_song();

@@ -9,6 +9,7 @@
 #include "input/slot_keys.h"
 #include "render/render_settings.h"
 #include "render/view.h"
+#include "track/track_loader.h"
 
 namespace {
 
@@ -114,8 +115,16 @@ void GameLoop::load_slot(int slot) {
         restart_race(false, false);
         return;
     }
+    screen_.drop_track_tiles();
     if (!stage_.load(p)) {
         log_line("track %d failed to load\n", slot);
+        // The race goes on where it is; the players are told why.
+        Track grid;
+        std::string why;
+        read_track_grid(p, grid, &why);
+        raise_problem(overlays_.problems(),
+                      {"Track " + std::to_string(slot) + (why.empty() ? " could not be loaded" : " cannot be raced: " + why)},
+                      kViewNoticeMs);
         return;
     }
     sound_.drop_song();
@@ -142,7 +151,7 @@ void GameLoop::escape_key(int) {
     const uint32_t now = now_ticks();
     race_.end_now(now);
     sound_.game_over(now);
-    race_.count_head_to_head(log_);
+    count_race();
 }
 
 void GameLoop::menu_key(int) {

@@ -7,6 +7,7 @@
 #include "render/car_art_preload.h"
 #include "render/hud.h"
 #include "render/results_table.h"
+#include "render/track_tiles.h"
 #include "render/view.h"
 #include "render/world.h"
 
@@ -20,6 +21,11 @@ constexpr double kGameOverFadeMs = 2000.0;
 RaceScreen::~RaceScreen() {
     destroy_view_textures(blue_);
     destroy_view_textures(red_);
+}
+
+void RaceScreen::drop_track_tiles() {
+    destroy_view_tiles(red_.tiles);
+    destroy_view_tiles(blue_.tiles);
 }
 
 void RaceScreen::load_car_art() {
@@ -119,6 +125,8 @@ void RaceScreen::draw(const DrawnFrame& frame, const TrackStage& stage, const Ga
         draw_lap_band(renderer_, vp, my_view, me, session.laps, lap_ms, total_ms, fonts_, ghosts_);
         draw_lap_popup(renderer_, vp, my_view.banner, fonts_, t2);
         draw_last_lap(renderer_, vp, my_view.final_lap_ticks, fonts_, t2);
+        draw_wrong_way(renderer_, vp, fonts_, me.progress.wrong_way.shown && !session.race_over);
+        draw_view_notice(renderer_, vp, (p == 0 ? red_ : blue_).notice, fonts_, t2);
         draw_countdown(renderer_, vp, fonts_, countdown);
         if (banner_alpha != 0 && session.winner == me.player)
             draw_winner(renderer_, vp, fonts_, static_cast<uint8_t>(banner_alpha));

@@ -56,6 +56,9 @@ class RaceScreen {
               bool countdown_running);
 
     const PlayerView& view(int player) const { return player == 1 ? red_ : blue_; }
+    // The views' tiles of the track picture freed, before another track's
+    // picture is loaded (they are made again as the views are drawn).
+    void drop_track_tiles();
 
   private:
     SDL_Renderer* renderer_;

@@ -37,6 +37,16 @@ bool StartCountdown::update(uint32_t now, AudioEngine& audio) {
     return false;
 }
 
+void StartCountdown::abandon(uint32_t now, AudioEngine& audio) {
+    const BeepSpec& go = kCountdownBeeps[kGoBeep];
+    const bool sounding =
+        active_ || (next_beep_ > kGoBeep && now - start_ticks_ < go.at_ms + static_cast<uint32_t>(go.duration * 1000));
+    active_ = false;
+    next_beep_ = 0;  // neither owed beeps nor a GO to show
+    // A silent beep takes the place of whatever beep is sounding.
+    if (sounding) request_beep(audio, 0, 0, 0);
+}
+
 CountdownLook StartCountdown::look(uint32_t now) const {
     return countdown_look(active_, next_beep_ == kGoBeep + 1, now - start_ticks_);
 }

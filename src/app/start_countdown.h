@@ -12,6 +12,9 @@ class StartCountdown {
   public:
     void start(uint32_t now);
     void stop() { active_ = false; }
+    // Leaving the race: no beep is owed any more, and one still sounding
+    // (GO rings for almost a second) is cut.
+    void abandon(uint32_t now, AudioEngine& audio);
     bool running() const { return active_; }
     // Requests the beeps due by `now` (slow frames may owe several; each
     // overwrites the last request). True when GO sounded in this call.

@@ -41,13 +41,36 @@ bool TrackStage::load(const std::string& path) {
     const std::string picture = image_path_for(path);
     const bool preloaded = picture_preloaded(picture);
     const bool later = defer_ && preloaded;
+    std::string old_picture;
+    SDL_Texture* spare = nullptr;
+    if (!preloaded) {
+        // A track changed in the race (or chosen in the menu): its file is
+        // read on a thread of its own while the picture decodes on the
+        // others, straight into its texture. That is the old picture's, when
+        // they are of one size, or a new one made once the old is gone, so
+        // that two are never held at once; should the new track fail to
+        // read, the old picture is loaded again.
+        preload_track(path);
+        if (picture_.texture) {
+            old_picture = image_path_for(path_);
+            spare = picture_.texture;
+            picture_ = SizedTexture{};
+            shown_ = raster_;
+        }
+    }
     // A preloaded picture is taken first: its strips go into the texture
     // while the track's maps are still being made. It has nothing to say, so
     // the log reads the same either way.
-    SDL_Texture* img = preloaded && !later ? load_track_picture(renderer_, picture) : nullptr;
+    SDL_Texture* img = !later ? load_track_picture(renderer_, picture, spare) : nullptr;
     Track loaded;
     if (!load_track_preloaded(path, loaded)) {
         if (img) SDL_DestroyTexture(img);
+        if (!old_picture.empty()) {
+            picture_.texture = load_track_picture(renderer_, old_picture);
+            if (picture_.texture)
+                SDL_QueryTexture(picture_.texture, nullptr, nullptr, &picture_.width, &picture_.height);
+            shown_ = show_picture_ && picture_.texture ? picture_ : raster_;
+        }
         return false;
     }
     Track previous = std::move(track_);
@@ -57,9 +80,8 @@ bool TrackStage::load(const std::string& path) {
 
     destroy(picture_);
     deferred_picture_.clear();
-    // A picture too large to hold is left out (one line says so); the track
+    // A picture too large to hold was left out (one line said so); the track
     // still loads and is drawn from its grid.
-    if (!preloaded) img = load_track_picture(renderer_, picture);
     if (img) {
         picture_.texture = img;
         SDL_QueryTexture(img, nullptr, nullptr, &picture_.width, &picture_.height);

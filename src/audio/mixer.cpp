@@ -185,7 +185,8 @@ void mix(AudioEngine& e, uint8_t* buffer, int bytes) {
         }
 
         double music_out = 0;
-        music_gain += (music_target - music_gain) * fade;
+        // without a track (one still decoding) the fade waits for it
+        if (music_len > 0) music_gain += (music_target - music_gain) * fade;
         if (music_len > 0 && music_gain > 0.0005) {
             if (e.music_pos >= music_len) e.music_pos = 0;
             music_out = music[e.music_pos] * music_gain;

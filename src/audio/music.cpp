@@ -1,7 +1,10 @@
 #include "audio/music.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_engine.h"
@@ -25,18 +28,96 @@ std::vector<int16_t> decode_sound(const AudioEngine& engine, const std::string& 
     return samples;
 }
 
+void swap_in_music(AudioEngine& engine, std::vector<int16_t>& samples) {
+    AudioDeviceLock lock(engine.device);
+    engine.music.swap(samples);
+    engine.music_pos = 0;
+}
+
+// One thread decodes the latest track asked for with play_music_soon; a track
+// asked for later, or played at once, makes the one being decoded stale.
+struct MusicLoader {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread worker;
+    AudioEngine* engine = nullptr;
+    std::string path;  // waiting to be decoded; empty when none is
+    uint64_t generation = 0;
+    bool busy = false, stop = false;
+
+    void run() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [&] { return stop || !path.empty(); });
+            if (stop) return;
+            const std::string file = path;
+            AudioEngine& e = *engine;
+            const uint64_t asked = generation;
+            path.clear();
+            busy = true;
+            hold.unlock();
+            std::vector<int16_t> samples = decode_sound(e, file);
+            hold.lock();
+            busy = false;
+            // the device lock is taken under this one, and never the other way round
+            if (asked == generation && !stop) swap_in_music(e, samples);
+            wake.notify_all();
+        }
+    }
+    void finish() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+        stop = false;
+        path.clear();
+    }
+    ~MusicLoader() { finish(); }
+};
+
+MusicLoader& music_loader() {
+    static MusicLoader loader;
+    return loader;
+}
+
 }  // namespace
 
 bool play_music(AudioEngine& engine, const std::string& path) {
+    {
+        MusicLoader& loader = music_loader();
+        std::lock_guard<std::mutex> hold(loader.lock);
+        ++loader.generation;
+        loader.path.clear();
+    }
     // Decode without the lock: the mixer keeps playing the old track meanwhile.
     std::vector<int16_t> samples = decode_sound(engine, path);
     bool ok = !samples.empty();
-    {
-        AudioDeviceLock lock(engine.device);
-        engine.music.swap(samples);
-        engine.music_pos = 0;
-    }
+    swap_in_music(engine, samples);
     return ok;  // the old track is freed here, outside the lock
+}
+
+void play_music_soon(AudioEngine& engine, const std::string& path) {
+    MusicLoader& loader = music_loader();
+    std::vector<int16_t> none;
+    std::lock_guard<std::mutex> hold(loader.lock);
+    ++loader.generation;
+    swap_in_music(engine, none);
+    loader.engine = &engine;
+    loader.path = path;
+    if (!loader.worker.joinable()) loader.worker = std::thread([&loader] { loader.run(); });
+    loader.wake.notify_all();
+}
+
+void wait_for_music_loads() {
+    MusicLoader& loader = music_loader();
+    std::unique_lock<std::mutex> hold(loader.lock);
+    loader.wake.wait(hold, [&] { return loader.path.empty() && !loader.busy; });
+}
+
+void finish_music_loads() {
+    music_loader().finish();
 }
 
 void start_music_playing(AudioEngine& engine, bool enabled, float fade) {

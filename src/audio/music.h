@@ -45,6 +45,17 @@ void start_music_playing(AudioEngine& engine, bool enabled, float fade = kMusicS
 // file gave no samples (the old track is replaced all the same). Leaves
 // music_playing, music_volume and music_fade alone.
 bool play_music(AudioEngine& engine, const std::string& path);
+// The same without waiting for the decode: the old track stops at once and
+// the music is silent until the file is decoded on a thread of its own, then
+// it starts from its beginning (a fade in comes in with it). A later request,
+// or play_music, replaces one still decoding.
+void play_music_soon(AudioEngine& engine, const std::string& path);
+// Waits until what play_music_soon asked for is in the engine (tests; a game
+// never waits for its music).
+void wait_for_music_loads();
+// Waits for a decode play_music_soon started, without taking its track. Call
+// before the engine goes.
+void finish_music_loads();
 // Decodes into effect slot 0..7, idle until its next play request. On failure
 // the slot keeps its previous samples.
 bool load_effect(AudioEngine& engine, int slot, const std::string& path);

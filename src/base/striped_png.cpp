@@ -280,15 +280,15 @@ bool decode_strip(const Layout& l, size_t i, Decoded& out, uLong& adler) {
     if (last) {
         // the stream ends here, and only its checksum follows
         if (ret != Z_STREAM_END || left != 4) return false;
-    } else if (ret != Z_BUF_ERROR || left != 0) {
-        return false;
-    } else if ((where & 128) == 0 || (where & 64) != 0 || (where & 7) != 0) {
-        // A strip must end between two blocks, on a byte, with more to come
-        // (a sync flush's empty stored block does): read as one stream, as
-        // any other reader does, the next strip then begins exactly where
-        // this one's own inflater would start it. One cut short, even inside
-        // its closing empty block, would be read on into the next strip.
-        return false;
+    } else {
+        // All input used, and the strip ends between two blocks, on a byte,
+        // with more to come (a sync flush's empty stored block does): read as
+        // one stream, as any other reader does, the next strip then begins
+        // exactly where this one's own inflater would start it. One cut
+        // short, even inside its closing empty block, would be read on into
+        // the next strip.
+        if (ret != Z_BUF_ERROR || left != 0) return false;
+        if ((where & 128) == 0 || (where & 64) != 0 || (where & 7) != 0) return false;
     }
     adler = adler32(1, out.rows.get(), static_cast<uInt>(want));
     return unfilter_strip(out.rows.get(), l.rows_of(i), l.stride());
@@ -427,14 +427,28 @@ StripedDecode decode_striped_png(const uint8_t* file, size_t bytes, unsigned thr
     s.layout = &layout;
     s.adlers.assign(layout.idat.size(), 0);
     const size_t workers = std::min<size_t>(std::max(1u, threads), layout.idat.size());
+    bool ok = true;
+    if (sink.strips_on_workers) {
+        // Each thread hands over what it decoded itself, at once: no strip
+        // waits for another thread's turn, and none is held beyond its own.
+        std::atomic<bool> bad{false};
+        parallel_for(layout.idat.size(), unsigned(workers), [&](size_t i) {
+            if (bad) return;
+            Decoded d;
+            if (!decode_strip(layout, i, d, s.adlers[i]) || bad ||
+                !sink.strip(static_cast<uint32_t>(i) * layout.rows_per_strip, layout.rows_of(i), d.rows.get() + 1,
+                            layout.stride()))
+                bad = true;
+        });
+        ok = !bad;
+    }
     // Decoded strips wait for the sink in memory: a few per worker keep the
     // workers busy without holding much of the picture.
     s.max_in_flight = 2 * workers;
     std::vector<std::thread> pool;
-    if (workers > 1)
+    if (workers > 1 && !sink.strips_on_workers)
         for (size_t k = 0; k < workers; ++k) pool.emplace_back(work, std::ref(s));
-    bool ok = true;
-    size_t handed = 0;
+    size_t handed = sink.strips_on_workers ? layout.idat.size() : 0;
     while (ok && handed < layout.idat.size()) {
         Decoded d;
         if (pool.empty()) {

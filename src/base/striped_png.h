@@ -47,9 +47,13 @@ struct StripedSink {
     std::function<bool(const uint8_t rgb[3])> transparent;
     // Once, before any rows; false stops the decode.
     std::function<bool(uint32_t width, uint32_t height)> begin;
-    // Rows y0 .. y0 + rows - 1 of 8-bit RGB, `pitch` bytes apart, on the
-    // calling thread but in no set order; false stops the decode.
+    // Rows y0 .. y0 + rows - 1 of 8-bit RGB, `pitch` bytes apart, in no set
+    // order; false stops the decode (strips already started still come).
+    // On the calling thread, or with strips_on_workers on the decoding
+    // threads, several at once.
     std::function<bool(uint32_t y0, uint32_t rows, const uint8_t* rgb, size_t pitch)> strip;
+    // Read once begin has returned, so begin may set it.
+    bool strips_on_workers = false;
 };
 
 // Decodes the striped PNG file at `path` on up to `threads` threads (at least

@@ -164,7 +164,7 @@ bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, c
         SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
     }
 
-    play_music(audio, kMenuMusicFile);
+    play_music_soon(audio, kMenuMusicFile);
     start_music_playing(audio, true);
 
     bool result = false;

@@ -66,7 +66,7 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
 
     audio.music_volume = 0.6f;
     if (start_music) {
-        play_music(audio, kMenuMusicFile);
+        play_music_soon(audio, kMenuMusicFile);
         start_music_playing(audio, true);
     }
     load_effect(audio, kSlotDoorShut, kDoorShutFile);
@@ -93,8 +93,9 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         } else {
             menu_frame(renderer, s, v, now, plan.value, false);
             if (notice_alpha > 0)
-                draw_problem_notice(renderer, v.caption_font, v.scale, notice->lines, content_rect(v.W, v.H), 8,
-                                    static_cast<uint8_t>(notice_alpha * std::clamp(1 - plan.value, 0.0f, 1.0f)));
+                draw_problem_notice(
+                    renderer, v.caption_font, v.scale, notice->lines, content_rect(v.W, v.H), 8,
+                    static_cast<uint8_t>(static_cast<float>(notice_alpha) * std::clamp(1 - plan.value, 0.0f, 1.0f)));
             SDL_RenderPresent(renderer);
         }
     }

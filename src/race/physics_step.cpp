@@ -40,5 +40,7 @@ void run_race_step(RaceState& state, const RaceConfig& config, const StepInput& 
             }
         }
     }
+    for (Racer* r : racers)
+        note_lap_direction(r->progress.wrong_way, *config.track, r->car.state.x, r->car.state.y, state.sim_clock_ms);
     state.sim_clock_ms += kStepMs;
 }

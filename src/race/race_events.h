@@ -44,8 +44,10 @@ struct RaceEvent {
     std::vector<CarState> ghost;
     int32_t ghost_substeps = 1;
     // store_record, once carried out: the store's answer (0 not stored, 1
-    // personal best, 2 track record).
+    // personal best, 2 track record), and for a record that could not be
+    // kept, why ("disk full"; empty when it was kept).
     int32_t record = 0;
+    std::string save_problem;
 };
 
 using RaceEvents = std::vector<RaceEvent>;

@@ -81,6 +81,7 @@ void RaceRun::after_step() {
     ++out_.steps;
     const Racer* racers[2] = {&state_.red, &state_.blue};
     for (int k = 0; k < 2; ++k) {
+        out_.car[k].wrong_way_steps += racers[k]->progress.wrong_way.shown ? 1 : 0;
         const CarState& s = racers[k]->car.state;
         Watch& w = watch_[k];
         if (std::hypot(s.x - w.x, s.y - w.y) > setup_.stuck_radius) {

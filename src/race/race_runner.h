@@ -55,6 +55,7 @@ struct CarRaceResult {
     int32_t place = 0;             // 1 or 2 in finishing order; 0 when not finished
     int32_t wall_hits = 0;         // substeps that ended at a wall
     int32_t takeovers = 0;         // times the computer driver's recovery took the controls
+    int32_t wrong_way_steps = 0;   // steps with the wrong-way sign up in its view
     bool stuck = false;
 };
 

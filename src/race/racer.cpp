@@ -15,4 +15,5 @@ void reset_racer(Racer& racer, const Track& track, int side, const CarBody& body
     p.finish_ticks = 0;
     p.fade_alpha = 255;
     p.recording.clear();
+    p.wrong_way = WrongWay{};
 }

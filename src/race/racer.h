@@ -10,6 +10,7 @@
 
 #include "sim/ai_recovery.h"
 #include "sim/car.h"
+#include "race/wrong_way.h"
 #include "sim/car_body.h"
 #include "track/track.h"
 
@@ -33,6 +34,7 @@ struct CarProgress {
     std::vector<CarState> ghost;        // the best lap, played back beside the car
     int32_t ghost_substeps = 1;         // substeps per step the ghost was recorded with
     uint32_t ghost_lap_ms = 0;          // its lap time; 0 when it came from disk or was cleared
+    WrongWay wrong_way;                 // going round against the lap, for the view's sign
 };
 
 struct Racer {

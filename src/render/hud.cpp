@@ -144,6 +144,19 @@ void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const PlayerView&
         draw_text(renderer, fonts.sans13, "GHOST", l.ghost_x, centred_y(fonts.sans13, "GHOST"), kGhostMark, scale, 255);
 }
 
+const char* record_line(const LapBanner& banner) {
+    if (banner.record == 0) return "";
+    if (banner.not_kept) return banner.record == 2 ? "Fastest Lap, Not Saved" : "Best Lap, Not Saved";
+    return banner.record == 2 ? "New Lap Record!" : "Personal Best!";
+}
+
+void draw_view_notice(SDL_Renderer* renderer, const ViewRect& vp, ProblemNotice& notice, const FontSet& fonts,
+                      uint32_t now) {
+    if (const uint8_t a = problem_notice_alpha(notice, now))
+        draw_problem_notice(renderer, fonts.sans13, text_scale(fonts), notice.lines, SDL_Rect{vp.x, vp.y, vp.w, vp.h},
+                            40, a);
+}
+
 void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const LapBanner& banner, const FontSet& fonts,
                     uint32_t now) {
     const int a = popup_alpha(banner.until_ticks, now);
@@ -161,8 +174,10 @@ void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const LapBanner&
 
     if (banner.record == 0 || !fonts.sans40) return;
     const bool lap_record = banner.record == 2;
-    const char* line = lap_record ? "New Lap Record!" : "Personal Best!";
-    const uint32_t line_color = lap_record ? kLapRecord : kPersonalBest;
+    const char* line = record_line(banner);
+    // A record that was not kept says so in amber, the store's problem
+    // standing in the view's notice.
+    const uint32_t line_color = banner.not_kept ? kRecordNotKept : lap_record ? kLapRecord : kPersonalBest;
     const TextSize ls = measure_text(fonts.sans40, line, scale);
     if (ls.w < 1 || ls.h < 1) return;
     const int32_t lx = vp.x + (vp.w - ls.w) / 2, ly = y + ts.h + ts.h / 8;
@@ -182,6 +197,28 @@ void draw_last_lap(SDL_Renderer* renderer, const ViewRect& vp, uint32_t final_la
     draw_text(renderer, fonts.mono90, "Last Lap", x, y, kLastLap, scale, 255);
 }
 
+SDL_Rect wrong_way_board(const ViewRect& vp, int32_t tw, int32_t th) {
+    const int32_t pad_x = th / 2 + 6, pad_y = th / 5 + 4;
+    const int32_t w = tw + 2 * pad_x, h = th + 2 * pad_y;
+    return SDL_Rect{vp.x + (vp.w - w) / 2, vp.y + static_cast<int32_t>(vp.h * 0.3) - h / 2, w, h};
+}
+
+void draw_wrong_way(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, bool shown) {
+    TTF_Font* font = fonts.sans40 ? fonts.sans40 : fonts.mono20;
+    if (!shown || !font) return;
+    const double scale = text_scale(fonts);
+    const char* text = "WRONG WAY";
+    const TextSize ts = measure_text(font, text, scale);
+    if (ts.w < 1 || ts.h < 1) return;
+    const SDL_Rect b = wrong_way_board(vp, ts.w, ts.h);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    fill(renderer, b.x + 4, b.y + 4, b.w, b.h, kWrongWayShadow);
+    fill(renderer, b.x, b.y, b.w, b.h, kWrongWayRim);
+    const int32_t rim = std::max<int32_t>(3, b.h / 14);
+    fill(renderer, b.x + rim, b.y + rim, b.w - 2 * rim, b.h - 2 * rim, kWrongWayBoard);
+    draw_text(renderer, font, text, b.x + (b.w - ts.w) / 2, b.y + (b.h - ts.h) / 2, kWrongWayText, scale, 255);
+}
+
 void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, uint8_t alpha) {
     if (alpha == 0) return;
     TTF_Font* font = fonts.sans96 ? fonts.sans96 : fonts.mono90;
@@ -191,7 +228,7 @@ void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& font
     if (ts.w < 1 || ts.h < 1) return;
     const int32_t x = vp.x + (vp.w - ts.w) / 2;
     // A quarter down the view, clear of the lap popup in the middle.
-    const int32_t y = vp.y + static_cast<int32_t>(std::round(vp.h * 0.25f)) - ts.h / 2;
+    const int32_t y = vp.y + static_cast<int32_t>(std::round(static_cast<float>(vp.h) * 0.25f)) - ts.h / 2;
     draw_banner_text(renderer, font, "WINNER!", x, y, kGold.base, scale, kGold.light, kGold.dark, alpha);
 }
 

@@ -31,6 +31,12 @@ constexpr uint32_t kPopupLap = pack_rgba(245, 245, 245);
 constexpr uint32_t kLapRecord = pack_rgba(255, 45, 45);
 constexpr uint32_t kPersonalBest = pack_rgba(255, 255, 40);
 constexpr uint32_t kLastLap = pack_rgba(255, 70, 70);
+constexpr uint32_t kRecordNotKept = pack_rgba(255, 160, 60);  // a record's line when the store could not keep it
+// The wrong-way board: white letters on red in a white rim, with a shadow.
+constexpr uint32_t kWrongWayBoard = pack_rgba(205, 28, 32);
+constexpr uint32_t kWrongWayRim = pack_rgba(250, 250, 250);
+constexpr uint32_t kWrongWayText = pack_rgba(255, 255, 255);
+constexpr uint32_t kWrongWayShadow = pack_rgba(0, 0, 0, 110);
 constexpr uint32_t kPlainText = pack_rgba(220, 225, 235);  // the game-over hint, the results' rows
 constexpr uint32_t kOutOfTime = pack_rgba(255, 110, 100);
 constexpr uint32_t kNotice = pack_rgba(255, 220, 110);  // the toggles' notice, the head-to-head score

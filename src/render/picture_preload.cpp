@@ -131,11 +131,15 @@ void decode_ahead(Preload& p, const std::string& path, unsigned threads) {
 // An opaque picture goes in as RGB888, a format every renderer keeps as it
 // is. On the software renderer the track's tiles are made from the picture's
 // pixels read in place, which takes a streaming texture.
+Uint32 picture_format(const PngLayout& layout) {
+    return layout.alpha ? decoded_format(true) : Uint32(SDL_PIXELFORMAT_RGB888);
+}
+
 SDL_Texture* make_picture_texture(SDL_Renderer* renderer, const PngLayout& layout) {
     SDL_RendererInfo info;
     const bool software =
         SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
-    const Uint32 format = layout.alpha ? decoded_format(true) : Uint32(SDL_PIXELFORMAT_RGB888);
+    const Uint32 format = picture_format(layout);
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, format, software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
                           int(layout.width), int(layout.height));
@@ -199,23 +203,73 @@ SDL_Texture* take_preloaded(SDL_Renderer* renderer, Preload& p) {
 }
 
 // The picture decoded here and now, straight into its texture.
-SDL_Texture* load_now(SDL_Renderer* renderer, const std::string& path) {
+// The picture's texture: `spare` when it is of that size and format and may
+// be written in place (its memory is in use already, so the picture costs
+// none more and none of it is new to fault in), else a new one, `spare`
+// destroyed first.
+SDL_Texture* texture_for(SDL_Renderer* renderer, const PngLayout& layout, SDL_Texture*& spare) {
+    if (spare) {
+        Uint32 format = 0;
+        int access = 0, w = 0, h = 0;
+        SDL_QueryTexture(spare, &format, &access, &w, &h);
+        const bool same = picture_format(layout) == format && access == SDL_TEXTUREACCESS_STREAMING &&
+                          uint32_t(w) == layout.width && uint32_t(h) == layout.height;
+        SDL_Texture* fits = same ? spare : nullptr;
+        if (!fits) SDL_DestroyTexture(spare);
+        spare = nullptr;
+        if (fits) {
+            SDL_SetTextureBlendMode(fits, layout.alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(fits, SDL_ScaleModeLinear);
+            return fits;
+        }
+    }
+    return make_picture_texture(renderer, layout);
+}
+
+SDL_Texture* load_now(SDL_Renderer* renderer, const std::string& path, SDL_Texture* spare) {
     SDL_Texture* texture = nullptr;
     uint32_t width = 0;
     bool alpha = false;
+    // Where the texture keeps its pixels, when it lets them be written in
+    // place (a streaming texture on the software renderer): the decoding
+    // threads then write their rows straight into it, converted as they go,
+    // and the picture is in its texture as soon as the last strip is.
+    unsigned char* in_place = nullptr;
+    int in_place_pitch = 0;
     PngStripSink sink;
     sink.begin = [&](const PngLayout& layout) {
         width = layout.width;
         alpha = layout.alpha;
-        texture = make_picture_texture(renderer, layout);
-        return texture != nullptr;
+        texture = texture_for(renderer, layout, spare);
+        if (!texture) return false;
+        Uint32 format = 0;
+        int access = 0;
+        SDL_QueryTexture(texture, &format, &access, nullptr, nullptr);
+        void* pixels = nullptr;
+        if (access == SDL_TEXTUREACCESS_STREAMING &&
+            (format == SDL_PIXELFORMAT_RGB888 || format == decoded_format(true)) &&
+            SDL_LockTexture(texture, nullptr, &pixels, &in_place_pitch) == 0)
+            in_place = static_cast<unsigned char*>(pixels);
+        sink.strips_on_workers = in_place != nullptr;
+        return true;
     };
     sink.strip = [&](uint32_t y0, uint32_t rows, const unsigned char* pixels, size_t pitch) {
-        return upload_rows(texture, decoded_format(alpha), width, y0, rows, pixels, pitch);
+        if (!in_place) return upload_rows(texture, decoded_format(alpha), width, y0, rows, pixels, pitch);
+        for (uint32_t r = 0; r < rows; ++r) {
+            unsigned char* to = in_place + size_t(y0 + r) * size_t(in_place_pitch);
+            if (alpha)
+                std::memcpy(to, pixels + pitch * r, size_t(width) * 4);
+            else
+                rgb_to_xrgb(pixels + pitch * r, reinterpret_cast<uint32_t*>(to), width);
+        }
+        return true;
     };
     uint32_t w = 0, h = 0;
     read_png_size(path, w, h);
-    if (!decode_png_strips(path, rows_per_strip(PngLayout{w, h, true}), sink) && texture) {
+    const bool ok = decode_png_strips(path, rows_per_strip(PngLayout{w, h, true}), sink);
+    if (spare) SDL_DestroyTexture(spare);  // the file was not a picture that reached begin
+    if (in_place) SDL_UnlockTexture(texture);
+    if (!ok && texture) {
         SDL_DestroyTexture(texture);
         texture = nullptr;
     }
@@ -247,11 +301,17 @@ void preload_picture(const std::string& path, unsigned threads) {
     p.worker = std::thread([&p, path, threads] { decode_ahead(p, path, threads); });
 }
 
-SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path) {
+SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path, SDL_Texture* spare) {
     Preload& p = preload();
-    if (!p.path.empty() && p.path == path) return take_preloaded(renderer, p);
-    if (!picture_fits_limits(path)) return nullptr;
-    return load_now(renderer, path);
+    if (!p.path.empty() && p.path == path) {
+        if (spare) SDL_DestroyTexture(spare);
+        return take_preloaded(renderer, p);
+    }
+    if (!picture_fits_limits(path)) {
+        if (spare) SDL_DestroyTexture(spare);
+        return nullptr;
+    }
+    return load_now(renderer, path, spare);
 }
 
 bool picture_preloaded(const std::string& path) {

@@ -32,4 +32,7 @@ void preload_picture(const std::string& path, unsigned threads = worker_threads(
 // nothing to say on standard error.
 bool picture_preloaded(const std::string& path);
 
-SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path);
+// `spare`, when given, is a texture the caller is done with (the last
+// track's picture): it is taken over, and holds the new picture when it has
+// its size and format, else it is destroyed before the new one is made.
+SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path, SDL_Texture* spare = nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "race/race_events.h"
+#include "render/problem_notice.h"
 #include "sim/car.h"
 
 struct SDL_Texture;
@@ -78,7 +79,11 @@ struct LapBanner {
     uint32_t lap_ms = 0;       // the lap's time
     uint8_t session_best = 0;  // the lap was a new best on this track
     int32_t record = 0;        // the best-lap store's answer: 0 none, 1 personal best, 2 track record
+    bool not_kept = false;     // a record the store could not keep
 };
+
+// How long a view's own notice (a record that was not saved) stays up.
+constexpr uint32_t kViewNoticeMs = 4000;
 
 struct PlayerView {
     uint32_t body_color = 0;  // packed RGBA, red in the lowest byte
@@ -92,6 +97,8 @@ struct PlayerView {
     mutable ViewTiles tiles;
     LapBanner banner;
     uint32_t final_lap_ticks = 0;  // wall clock when the race's last lap began; 0 not yet
+    // What went wrong for this player ("Lap record not saved: disk full").
+    ProblemNotice notice;
 };
 
 // A race (re)start: the trail emptied (its sampling starting from the car at
@@ -103,5 +110,6 @@ void reset_view(PlayerView& view, const CarState& car, uint32_t now);
 void record_trail(SkidTrail& trail, const CarState& car, uint32_t now);
 
 // What a step's events change in the views: the lap banner with the store's
-// answer, the "Last Lap" notice, and trails dropped at a car's finish.
+// answer, the notice of a record that could not be kept, the "Last Lap"
+// notice, and trails dropped at a car's finish.
 void apply_view_events(PlayerView& red, PlayerView& blue, const RaceEvents& events);

@@ -78,11 +78,13 @@ bool decode_png_strips(const std::string& path, uint32_t strip_rows, const PngSt
     uint32_t picture_width = 0;
     striped.begin = [&](uint32_t width, uint32_t height) {
         picture_width = width;
-        return sink.begin(PngLayout{width, height, keyed});
+        const bool go_on = sink.begin(PngLayout{width, height, keyed});
+        striped.strips_on_workers = sink.strips_on_workers;
+        return go_on;
     };
-    std::vector<unsigned char> rgba;
     striped.strip = [&](uint32_t y0, uint32_t rows, const uint8_t* rgb, size_t pitch) {
         if (!keyed) return sink.strip(y0, rows, rgb, pitch);
+        thread_local std::vector<unsigned char> rgba;
         const size_t out_pitch = size_t(picture_width) * 4;
         rgba.resize(out_pitch * rows);
         for (uint32_t r = 0; r < rows; ++r) {

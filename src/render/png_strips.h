@@ -23,6 +23,10 @@ struct PngStripSink {
     std::function<bool(const PngLayout&)> begin;
     // Rows y0 .. y0 + rows - 1, `pitch` bytes apart; false stops the decode.
     std::function<bool(uint32_t y0, uint32_t rows, const unsigned char* pixels, size_t pitch)> strip;
+    // The strips of a picture in strips may come on the decoding threads,
+    // several at once (each thread's own rows), rather than all on the
+    // calling thread. Read once begin has returned, so begin may set it.
+    bool strips_on_workers = false;
 };
 
 // Decodes the PNG file at `path`, `strip_rows` rows at a time (at least one),

@@ -13,20 +13,29 @@
 namespace {
 
 uint32_t g_generation = 1;
+int32_t g_levels_held = 0;
 
 int64_t tile_key(int32_t i, int32_t j) {
     return (int64_t(i) << 32) | uint32_t(j);
 }
 
 void destroy_level(ViewTiles& t) {
-    if (t.level) SDL_DestroyTexture(t.level);
+    if (t.level) {
+        SDL_DestroyTexture(t.level);
+        --g_levels_held;
+    }
     t.level = nullptr;
     t.level_of = nullptr;
     t.level_w = t.level_h = t.halvings = 0;
 }
 
-// Makes `level`, the picture halved `halvings` times to w x h, own's level.
+// Makes `level`, the picture halved `halvings` times to w x h, own's level,
+// in place of the one it had.
 void keep_level(ViewTiles& own, SDL_Texture* picture, SDL_Texture* level, int32_t w, int32_t h, int32_t halvings) {
+    if (own.level != level) {
+        destroy_level(own);
+        ++g_levels_held;
+    }
     own.level = level;
     own.level_w = w;
     own.level_h = h;
@@ -42,6 +51,8 @@ void keep_level(ViewTiles& own, SDL_Texture* picture, SDL_Texture* level, int32_
 template <typename MakeHalf>
 bool halve_into_level(ViewTiles& own, SDL_Texture* picture, int32_t w, int32_t h, int32_t halvings,
                       MakeHalf make_half) {
+    // the old level goes first: a track's level is megabytes, never held twice
+    destroy_level(own);
     SDL_Texture* from = picture;
     for (int32_t n = 0; n < halvings; ++n) {
         const int32_t hw = std::max(1, (w + 1) / 2), hh = std::max(1, (h + 1) / 2);
@@ -275,7 +286,6 @@ struct TargetSwitch {
 // The picture halved `halvings` times, each pass a linear copy at exactly half
 // the size (every pixel the average of four), into own's level.
 bool build_level(SDL_Renderer* renderer, ViewTiles& own, SDL_Texture* picture, int32_t w, int32_t h, int32_t halvings) {
-    destroy_level(own);
     SDL_BlendMode picture_blend = SDL_BLENDMODE_NONE;
     SDL_GetTextureBlendMode(picture, &picture_blend);
     SDL_ScaleMode picture_scale = SDL_ScaleModeLinear;
@@ -417,8 +427,8 @@ void copy_tiles(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y
             const SDL_Rect src{int32_t(slot % t.slots_x) * S + (x_start - ox - i * S),
                                int32_t(slot / t.slots_x) * S + (y_start - oy - j * S), x_end - x_start,
                                y_end - y_start};
-            const SDL_FRect dst{(x_start + 0.25f) / sx, (y_start + 0.25f) / sy, (src.w + 0.1f) / sx,
-                                (src.h + 0.1f) / sy};
+            const SDL_FRect dst{(static_cast<float>(x_start) + 0.25f) / sx, (static_cast<float>(y_start) + 0.25f) / sy,
+                                (static_cast<float>(src.w) + 0.1f) / sx, (static_cast<float>(src.h) + 0.1f) / sy};
             SDL_RenderCopyF(renderer, t.atlas, &src, &dst);
         }
     }
@@ -516,6 +526,10 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
 }
 
 }  // namespace
+
+int32_t tile_levels_held() {
+    return g_levels_held;
+}
 
 void allow_window_tile_copies(bool allow) {
     g_window_copies = allow;

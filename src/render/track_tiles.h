@@ -50,3 +50,7 @@ bool draw_track_tiles(SDL_Renderer* renderer, const PlayerView& own, const Playe
 int32_t picture_halvings(int32_t picture_w, int32_t picture_h, int32_t extent_w, int32_t extent_h);
 
 void destroy_view_tiles(ViewTiles& tiles);
+
+// How many halved pictures the views hold between them (each is megabytes):
+// at most one a view, whatever number of tracks has been loaded.
+int32_t tile_levels_held();

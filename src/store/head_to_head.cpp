@@ -130,15 +130,17 @@ void add_win(HeadToHead& store, const std::string& winner, const std::string& lo
 }
 
 bool record_head_to_head(const std::string& path, const std::string& red, const std::string& blue, bool red_won,
-                         PairWins& score) {
+                         PairWins& score, std::string* problem) {
     if (!counts_for_head_to_head(red, blue)) return false;
     HeadToHead store;
     if (load_head_to_head(path, store) == StoreRead::unreadable) {
         std::fprintf(stderr, "could not read head_to_head.txt; this race is not counted\n");
+        if (problem) *problem = "head-to-head file unreadable";
         return false;
     }
     add_win(store, red_won ? red : blue, red_won ? blue : red);
     if (!save_head_to_head(path, store)) {
+        if (problem) *problem = save_error_text(errno);
         std::fprintf(stderr, "could not write head_to_head.txt\n");
         return false;
     }
@@ -147,12 +149,12 @@ bool record_head_to_head(const std::string& path, const std::string& red, const 
 }
 
 std::string count_head_to_head(const std::string& path, const RaceSession& session, const std::string& red,
-                               const std::string& blue, bool arcade, const LogSink& log) {
+                               const std::string& blue, bool arcade, const LogSink& log, std::string* problem) {
     // practice has no winner; the arcade modes keep nothing
     if (arcade || session.laps <= 0 || session.winner == 0) return {};
     if (!counts_for_head_to_head(red, blue)) return {};
     PairWins score;
-    if (!record_head_to_head(path, red, blue, session.winner == 1, score)) return {};
+    if (!record_head_to_head(path, red, blue, session.winner == 1, score, problem)) return {};
     std::string line = head_to_head_line(red, score.first, score.second, blue);
     log.say("head-to-head: " + line + "\n");
     return line;

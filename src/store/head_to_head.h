@@ -56,11 +56,13 @@ void add_win(HeadToHead& store, const std::string& winner, const std::string& lo
 // Returns the new score of (red, blue) in that order; false when the race does
 // not count or the file could not be read or written (then nothing changed).
 bool record_head_to_head(const std::string& path, const std::string& red, const std::string& blue, bool red_won,
-                         PairWins& score);
+                         PairWins& score, std::string* problem = nullptr);
 
 // A race that ended with a winner between two named players, outside the
 // arcade modes: counted in the store at `path`. Returns the score line
 // ("Kiro 4 \u2013 2 Vesna", red first; also said on `log` as "head-to-head:
-// ..."), or empty when the race does not count or the store failed.
+// ..."), or empty when the race does not count or the store failed; then
+// `problem` (when given) says why a counted race was not kept ("disk full").
 std::string count_head_to_head(const std::string& path, const RaceSession& session, const std::string& red,
-                               const std::string& blue, bool arcade, const LogSink& log);
+                               const std::string& blue, bool arcade, const LogSink& log,
+                               std::string* problem = nullptr);

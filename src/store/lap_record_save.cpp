@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/atomic_file.h"
 #include "store/data_path.h"
 #include "store/lap_records.h"
 #include "store/trace_files.h"
@@ -61,22 +62,31 @@ SavedLap record_lap_with_ghost(const std::string& name, int32_t slot, const std:
     SavedLap saved;
     saved.result = offer.result;
     if (offer.result == 0) return saved;
+    // Why the store was not written, read right after the write that failed.
+    auto store_problem = [&offer] {
+        return offer.writable ? save_error_text(errno) : std::string("best-lap file unreadable");
+    };
     if (ghost_path.empty() || !offer.writable) {
         saved.store_saved = save_offer(offer);
+        if (!saved.store_saved) saved.problem = store_problem();
         return saved;
     }
     GhostBackup old(ghost_path);
     if (!old.keep()) {
         saved.ghost_failed = true;
+        saved.problem = "ghost file in the way";
         return saved;
     }
+    errno = 0;
     if (!write_trace(ghost_path, ghost, substeps)) {
+        saved.problem = save_error_text(errno);
         old.restore();
         saved.ghost_failed = true;
         return saved;
     }
     saved.ghost_saved = true;
     if (!save_offer(offer)) {
+        saved.problem = store_problem();
         old.restore();
         saved.ghost_saved = false;
         return saved;

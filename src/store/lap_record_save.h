@@ -15,6 +15,9 @@ struct SavedLap {
     bool ghost_saved = false;   // the ghost file holds this lap
     bool store_saved = false;   // the store holds this lap
     bool ghost_failed = false;  // the ghost could not be written, so the store was left alone
+    // A record that is not kept: why, in a few words for the players ("disk
+    // full"); empty when it was kept or was no record.
+    std::string problem;
 };
 
 // Offers the lap to the store (record_lap's rules). For an answer of 1 or 2

@@ -111,7 +111,9 @@ std::string format_lap_records(const LapRecords& records) {
 bool save_lap_records(const std::string& path, const LapRecords& records) {
     std::string text = format_lap_records(records);
     if (replace_file_atomic(path, text.data(), text.size())) return true;
+    const int why = errno;  // for the caller to tell the players
     std::fputs("could not write best_lap_times.txt\n", stderr);
+    errno = why;
     return false;
 }
 

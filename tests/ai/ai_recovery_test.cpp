@@ -214,3 +214,72 @@ TEST(AiRecovery, ProgressIsTrustedOnlyWhereClimbingItLeadsToTheGoal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layer already watching the car, as after earlier decisions a frame apart.
+AiRecovery watching(const CarState& s, uint64_t now_ms) {
+    AiRecovery rec;
+    rec.primed = true;
+    rec.last_ms = now_ms - 10;
+    rec.last_x = rec.anchor_x = rec.best_x = s.x;
+    rec.last_y = rec.anchor_y = rec.best_y = s.y;
+    rec.anchor_ms = rec.mark_ms = now_ms - 10;
+    return rec;
+}
+
+// Backing away from what the nose pushes against stops as soon as there is a
+// wall close behind: reversing on would only put the car into that wall, and
+// a car backed into a corner can stay there for good.
+TEST(AiRecovery, BackingStopsAtAWallBehindTheCar) {
+    const Track t = ring(100, 60, 14);
+    // On the bottom straight facing north, three cells short of the outer wall
+    // behind it, with open road ahead.
+    const Racer car = placed(1, 40.5, 53.5, -kPi / 2);
+    const Racer other = placed(2, 10, 10, 0);
+    const uint64_t now = 20000;
+    AiRecovery rec = watching(car.car.state, now);
+    rec.phase = AiRecoveryPhase::backing;
+    rec.cause = AiRecoveryCause::pinned;
+    rec.phase_ms = now - 100;  // well inside the backing time
+    rec.back_x = car.car.state.x;
+    rec.back_y = car.car.state.y;
+    rec.target_dir = 0;
+    drive_ai_recovering(rec, car.car, other.car, t, now, false);
+    EXPECT_NE(rec.phase, AiRecoveryPhase::backing) << "still reversing towards the wall";
+    // With the road behind it open, the same car goes on backing.
+    const Racer open = placed(1, 40.5, 46.5, kPi / 2);  // facing south, the straight's width behind
+    AiRecovery backing = watching(open.car.state, now);
+    backing.phase = AiRecoveryPhase::backing;
+    backing.phase_ms = now - 100;
+    backing.back_x = open.car.state.x;
+    backing.back_y = open.car.state.y;
+    drive_ai_recovering(backing, open.car, other.car, t, now, false);
+    EXPECT_EQ(backing.phase, AiRecoveryPhase::backing);
+}
+
+// A backwards crossing of the goal line is news once: the take-over it starts
+// is the only one, however long the race still marks the car as having
+// crossed the wrong way.
+TEST(AiRecovery, ABackwardsCrossingIsTakenOverOnce) {
+    const Track t = ring(100, 60, 14);
+    const Racer car = placed(1, 30.5, 48.5, 0);  // on the bottom straight, driving the lap
+    const Racer other = placed(2, 10, 10, 0);
+    AiRecovery rec;
+    drive_ai_recovering(rec, car.car, other.car, t, 1000, false);
+    ASSERT_EQ(rec.takeovers, 0);
+    drive_ai_recovering(rec, car.car, other.car, t, 1010, true);  // the race marks the crossing
+    ASSERT_EQ(rec.takeovers, 1);
+    EXPECT_EQ(rec.cause, AiRecoveryCause::crossed_backwards);
+    // The take-over has done its work; the car is still marked.
+    rec.phase = AiRecoveryPhase::driving;
+    for (uint64_t now = 1020; now < 1100; now += 10) drive_ai_recovering(rec, car.car, other.car, t, now, true);
+    EXPECT_EQ(rec.takeovers, 1);
+    // Back over the line and the wrong way once more: news again.
+    drive_ai_recovering(rec, car.car, other.car, t, 1100, false);
+    rec.phase = AiRecoveryPhase::driving;
+    drive_ai_recovering(rec, car.car, other.car, t, 1110, true);
+    EXPECT_EQ(rec.takeovers, 2);
+}
+
+}  // namespace

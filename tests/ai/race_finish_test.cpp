@@ -37,12 +37,15 @@ std::vector<std::pair<std::string, Track>> race_tracks() {
     return out;
 }
 
+// Every race ends with both across the line, and a car going round the
+// right way (backing off a wall included) never sees the wrong-way sign.
 void expect_both_finish(const RaceResult& r) {
     EXPECT_TRUE(r.both_finished);
     for (const CarRaceResult& c : r.car) {
         EXPECT_TRUE(c.finished);
         EXPECT_FALSE(c.out_of_time);
         EXPECT_FALSE(c.stuck);
+        EXPECT_EQ(c.wrong_way_steps, 0);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "render/render_settings.h"
 #include "test_env.h"
 #include "track/track_loader.h"
 
@@ -116,12 +115,10 @@ TEST(RaceRunner, StopsAtTheStepLimitWhenNobodyFinishes) {
     }
 }
 
-TEST(RaceRunner, IsRepeatableAndRestoresTheWorldScale) {
+TEST(RaceRunner, IsRepeatable) {
     Track oval = make_default_track();
-    world_scale = 5;
     RaceResult a = run_race(oval, RaceSetup{});
     RaceResult b = run_race(oval, RaceSetup{});
-    EXPECT_EQ(world_scale, 5);
     EXPECT_EQ(a.steps, b.steps);
     EXPECT_EQ(a.car[0].lap_ms, b.car[0].lap_ms);
     EXPECT_EQ(a.car[1].lap_ms, b.car[1].lap_ms);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "game_test_support.h"
 #include "png_fixture.h"
@@ -258,6 +259,60 @@ TEST_F(GameFlow, APictureTooLargeToHoldIsLeftOutAndTheTrackStillLoads) {
     EXPECT_EQ(game->stage().shown().texture, game->stage().raster().texture);
 }
 
+// A slot key in the race loads the slot's track with its picture (in place of
+// the old picture, whatever their sizes); a track that fails to read keeps the
+// old track and picture on the screen.
+TEST_F(GameFlow, ASlotKeyBringsItsPictureAndABrokenTrackKeepsTheOldOne) {
+    const struct {
+        const char* track;
+        int w, h;
+        uint8_t red;
+    } files[] = {{"tracks/1_small", 96, 64, 10},
+                 {"tracks/2_small", 96, 64, 200},
+                 {"tracks/4_small", 80, 40, 120},
+                 {"tracks/3_broken", 96, 64, 60}};
+    for (const auto& f : files) {
+        write_track(std::string(f.track) + ".trk");
+        SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, f.w, f.h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(img, nullptr, SDL_MapRGBA(img->format, f.red, 100, 30, 255));
+        ASSERT_EQ(IMG_SavePNG(img, (std::string(f.track) + ".png").c_str()), 0);
+        SDL_FreeSurface(img);
+    }
+    test_env::write_text("tracks/3_broken.trk", "5 5\nggggg\n");
+    start(GameOptions{true, false, false, false, 1, 0});
+    // the red of the picture shown, read from its texture
+    auto shown_red = [&] {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(game->stage().shown().texture, nullptr, &pixels, &pitch) != 0) return -1;
+        Uint32 format = 0;
+        SDL_QueryTexture(game->stage().shown().texture, &format, nullptr, nullptr, nullptr);
+        uint8_t r = 0, g = 0, b = 0;
+        SDL_PixelFormat* pf = SDL_AllocFormat(format);
+        SDL_GetRGB(*static_cast<Uint32*>(pixels), pf, &r, &g, &b);
+        SDL_FreeFormat(pf);
+        SDL_UnlockTexture(game->stage().shown().texture);
+        return int(r);
+    };
+    EXPECT_EQ(shown_red(), 10);
+    for (const auto& [key, slot, w, red] : {std::tuple{SDL_SCANCODE_2, 2, 96, 200},
+                                            {SDL_SCANCODE_4, 4, 80, 120},
+                                            {SDL_SCANCODE_1, 1, 96, 10},
+                                            {SDL_SCANCODE_3, 1, 96, 10}}) {
+        SCOPED_TRACE(SDL_GetScancodeName(key));
+        testing::internal::CaptureStdout();
+        press(key);
+        frame_at(game_test::g_now + 16);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("failed to load") != std::string::npos, key == SDL_SCANCODE_3) << out;
+        EXPECT_EQ(game->stage().slot(), slot);
+        EXPECT_TRUE(game->stage().showing_picture());
+        EXPECT_EQ(game->stage().shown().texture, game->stage().picture().texture);
+        EXPECT_EQ(game->stage().shown().width, w);
+        EXPECT_EQ(shown_red(), red);
+    }
+}
+
 TEST_F(GameFlow, TWithoutAPictureOnlySaysSo) {
     write_track("tracks/1_small.trk");
     start(GameOptions{true, false, false, false, 1, 0});
@@ -278,6 +333,9 @@ TEST_F(GameFlow, EmptyAndBrokenSlotsKeepTheCurrentTrack) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no track in slot 2\ntrack 3 failed to load\n");
     EXPECT_EQ(game->stage().slot(), 1);
     EXPECT_EQ(game->stage().track().width, 12);
+    // The players see why, over the race that goes on.
+    EXPECT_EQ(game->overlays().problems().lines,
+              std::vector<std::string>{"Track 3 cannot be raced: grid ends after 1 of 5 rows"});
 }
 
 }  // namespace

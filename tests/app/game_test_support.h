@@ -55,12 +55,12 @@ class GameTest : public ::testing::Test {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         IMG_Init(IMG_INIT_PNG);
         ASSERT_EQ(TTF_Init(), 0);
-        window = SDL_CreateWindow("test", 0, 0, 1280, 720, 0);
+        window = SDL_CreateWindow("test", 0, 0, output_w, output_h, 0);
         ASSERT_NE(window, nullptr);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
         ASSERT_NE(renderer, nullptr);
         SDL_RenderSetLogicalSize(renderer, 1280, 720);
-        open_font_set(fonts, 1.0);
+        open_font_set(fonts, phys_scale_for_height(output_h));
         set_tick_source(fake_clock);
         g_now = 1000;
     }
@@ -118,6 +118,8 @@ class GameTest : public ::testing::Test {
         SDL_PushEvent(&ev);
     }
 
+    // The window's size; a fixture may choose another before SetUp.
+    int output_w = 1280, output_h = 720;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     AudioEngine audio;

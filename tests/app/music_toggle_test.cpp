@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "audio/music.h"
 #include "game_test_support.h"
 
 using game_test::GameOptions;
@@ -23,6 +24,7 @@ class MusicToggle : public GameTest {
     // Peak of the mixer output a quarter of a second on, once any fade has
     // settled; engines and effects off.
     int music_peak() {
+        wait_for_music_loads();  // a restart's song decodes on a thread of its own
         audio.in_race = 0;
         std::vector<int16_t> out(11025);
         mix(audio, reinterpret_cast<uint8_t*>(out.data()), static_cast<int>(out.size() * 2));

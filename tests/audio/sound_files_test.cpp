@@ -213,6 +213,38 @@ TEST(Music, PlayReplacesAndRewindsTheTrack) {
     EXPECT_TRUE(e.music.empty()) << "a failed load still replaces the old track";
 }
 
+// A song asked for without waiting: silence at once (the old track is gone),
+// then the song from its start; the newest request wins, a song played at
+// once included; and its fade in waits for it.
+TEST(Music, SoonIsSilentAtOnceThenTheSongFromItsStart) {
+    test_env::link_game_assets();
+    AudioEngine e;
+    e.music.assign(1000, 1234);
+    e.music_pos = 500;
+    e.music_playing = 1;
+    play_music_soon(e, kMenuMusicFile);
+    EXPECT_TRUE(e.music.empty());
+    std::vector<int16_t> out(2048);
+    mix(e, reinterpret_cast<uint8_t*>(out.data()), int(out.size() * 2));
+    EXPECT_FLOAT_EQ(e.music_gain, 0.0f) << "the fade waits for the song";
+    wait_for_music_loads();
+    EXPECT_GT(e.music.size(), 100000u);
+    EXPECT_EQ(e.music_pos, 0u);
+
+    testing::internal::CaptureStderr();
+    play_music_soon(e, kRaceSongFiles[1]);
+    play_music_soon(e, "music/none.mp3");  // while the first may still decode
+    wait_for_music_loads();
+    EXPECT_TRUE(e.music.empty()) << "the later request wins";
+    play_music_soon(e, kRaceSongFiles[2]);
+    EXPECT_TRUE(play_music(e, kMenuMusicFile));
+    const size_t menu = e.music.size();
+    wait_for_music_loads();
+    EXPECT_EQ(e.music.size(), menu) << "a song played at once is not replaced by an older request";
+    testing::internal::GetCapturedStderr();
+    finish_music_loads();
+}
+
 // The same swaps with a real (dummy-driver) device running the mixer on its
 // own thread, so the locking path is exercised.
 TEST(Music, SwapsWhileTheDeviceIsPlaying) {

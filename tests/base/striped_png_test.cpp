@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -314,6 +315,43 @@ TEST(StripedPng, HandsOverTheTransparentColour) {
     sink.begin = [](uint32_t, uint32_t) { return true; };
     EXPECT_EQ(decode_striped_png(file.data(), file.size(), 3, sink), StripedDecode::decoded);
     EXPECT_TRUE(key.empty());
+}
+
+// With strips_on_workers the decoding threads hand their own strips over,
+// several at once: every row comes once, as on the calling thread, and a sink
+// that says stop stops the rest.
+TEST(StripedPng, HandsStripsOverOnTheDecodingThreads) {
+    const uint32_t w = 70, h = 300;
+    const std::vector<uint8_t> rgb = test_picture(w, h);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(encode_striped_png(rgb.data(), w, h, size_t(w) * 3, 7, 6, file));
+    for (unsigned threads : {1u, 5u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::vector<uint8_t> got(rgb.size(), 0);
+        std::vector<std::atomic<int>> given(h);
+        std::atomic<int> strips{0};
+        int stop_after = -1;
+        StripedSink sink;
+        sink.begin = [&](uint32_t, uint32_t) {
+            sink.strips_on_workers = true;  // may be chosen as late as this
+            return true;
+        };
+        sink.strip = [&](uint32_t y0, uint32_t rows, const uint8_t* px, size_t pitch) {
+            for (uint32_t r = 0; r < rows; ++r) {
+                std::memcpy(&got[size_t(y0 + r) * w * 3], px + r * pitch, size_t(w) * 3);
+                ++given[y0 + r];
+            }
+            return ++strips != stop_after;
+        };
+        EXPECT_EQ(decode_striped_png(file.data(), file.size(), threads, sink), StripedDecode::decoded);
+        EXPECT_TRUE(got == rgb);
+        for (uint32_t y = 0; y < h; ++y) EXPECT_EQ(given[y].load(), 1) << y;
+        strips = 0;
+        stop_after = 3;
+        for (auto& g : given) g = 0;
+        EXPECT_EQ(decode_striped_png(file.data(), file.size(), threads, sink), StripedDecode::failed);
+        EXPECT_LE(strips.load(), 3 + int(threads)) << "strips started before the stop may still come";
+    }
 }
 
 TEST(StripedPng, StopsWhenTheSinkSaysSo) {

@@ -356,6 +356,35 @@ TEST(FaultInjectionRecord, TheGhostIsWrittenBeforeTheStoreAndNeitherAlone) {
     EXPECT_EQ(broken, 0);
 }
 
+// What a record that cannot be kept tells the players, by the failing call:
+// a full disk says so, whether it is the ghost's write or the store's.
+TEST(FaultInjectionRecord, ARecordNotKeptSaysWhy) {
+    const std::string dir = test_env::work_dir() + "/record-why";
+    const std::string save[] = {"save", "record", "2", dir};
+    const std::vector<std::string> args(std::begin(save), std::end(save));
+    struct Case {
+        Fault fault;
+        const char* told;
+    } cases[] = {{{"write", "enospc", 1}, "not kept: disk full\n"},  // the ghost
+                 {{"write", "enospc", 2}, "not kept: disk full\n"},  // the store
+                 {{"fsync", "eio", 1}, "not kept: input/output error\n"},
+                 {{"rename", "enospc", 2}, "not kept: disk full\n"},
+                 {{"open", "none", 99}, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.op + " " + c.fault.kind + " " + std::to_string(c.fault.at));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_EQ(run_driver({"record-prep", save_gen::kGhostFile, dir}, dir).status, 0);
+        const std::string out = dir + ".out";
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const Outcome r = wait_driver(start_driver(args, dir, &c.fault, std::string(), fd));
+        ::close(fd);
+        EXPECT_EQ(test_env::read_text(out), c.told);
+        EXPECT_EQ(r.status == 0, std::string(c.told).empty());
+    }
+}
+
 TEST_F(FaultInjection, ReportSaves) {
     set_up("report");
     inject_every_fault();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/audio_engine.h"
+#include "audio/music.h"
 #include "render/font_set.h"
 #include "test_env.h"
 
@@ -137,6 +138,7 @@ TEST_F(IntroTest, EventsDecideTheAnswer) {
         EXPECT_EQ(run({c.batch}), c.want) << c.what;
         EXPECT_EQ(g_passes, 1) << c.what;
         // The music starts with the intro and plays on only into the menu.
+        wait_for_music_loads();
         EXPECT_FALSE(audio.music.empty()) << c.what;
         EXPECT_EQ(audio.music_playing, c.want ? 1 : 0) << c.what;
         EXPECT_FLOAT_EQ(audio.music_fade, 0.0015f) << c.what;

@@ -1,7 +1,6 @@
 // The outline ghost sprite, the silhouettes and the tuner's keys.
 #include <gtest/gtest.h>
 
-#include "app/winner_test.h"
 #include "render/ghost_sprite.h"
 #include "render/ghost_tuner.h"
 #include "render/sprite.h"
@@ -156,22 +155,6 @@ TEST_F(GhostDraw, TunerKeysStepAndClampAndPrintOnlyChanges) {
     EXPECT_NE(out.find("outline K = 199 px\noutline K = 200 px\n"), std::string::npos);
     EXPECT_EQ(out.find("outline K = 201"), std::string::npos);
     EXPECT_EQ(out.substr(out.size() - 19), "outline K = 200 px\n");
-}
-
-TEST_F(GhostDraw, WinnerScreenEndsOnEscapeOrQuit) {
-    open_fonts();
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_Event other{};
-    other.type = SDL_KEYDOWN;
-    other.key.keysym.scancode = SDL_SCANCODE_SPACE;
-    SDL_PushEvent(&other);
-    push_key(SDLK_ESCAPE);
-    run_winner_test(renderer, fonts);  // returns
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    run_winner_test(renderer, fonts);
-    SUCCEED();
 }
 
 }  // namespace

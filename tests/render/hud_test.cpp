@@ -190,6 +190,35 @@ TEST_F(HudDraw, LastLapAndWinnerSitInTheUpperPartOfTheView) {
     EXPECT_NEAR(b.y + b.h / 2, 180, 24);  // a quarter of 720
 }
 
+// The wrong-way board: red with a white rim and white text, 30 % down the
+// view it belongs to, and nothing while the car goes the right way.
+TEST_F(HudDraw, WrongWayBoardInTheCarsView) {
+    const ViewRect right{642, 0, 638, 720};
+    draw_wrong_way(renderer, right, fonts, false);
+    read_back();
+    EXPECT_EQ(changed_box({0, 0, 1280, 720}, bg, 0).w, 0);
+
+    draw_wrong_way(renderer, right, fonts, true);
+    read_back();
+    const TextSize ts = measure_text(fonts.sans40, "WRONG WAY", 1);
+    const SDL_Rect b = wrong_way_board(right, ts.w, ts.h);
+    EXPECT_NEAR(b.x + b.w / 2, 642 + 319, 1);
+    EXPECT_NEAR(b.y + b.h / 2, 216, 1);
+    EXPECT_GT(b.w, ts.w);
+    const Pixel rim = at(b.x + 1, b.y + b.h / 2);
+    EXPECT_GT(rim.r + rim.g + rim.b, 700);
+    const Pixel board = at(b.x + b.w / 2, b.y + 4 + (b.h / 14 > 3 ? b.h / 14 : 3));
+    EXPECT_GT(board.r, 180);
+    EXPECT_LT(board.g, 60);
+    bool white_text = false;
+    for (int x = b.x + b.w / 4; x < b.x + 3 * b.w / 4 && !white_text; ++x) {
+        const Pixel p = at(x, b.y + b.h / 2);
+        white_text = p.r > 240 && p.g > 240 && p.b > 240;
+    }
+    EXPECT_TRUE(white_text);
+    EXPECT_EQ(changed_box({0, 0, 640, 720}, bg, 0).w, 0) << "the other view untouched";
+}
+
 TEST_F(HudDraw, DividerAndGameOver) {
     draw_divider(renderer, 1280, 720);
     read_back();

@@ -1,6 +1,8 @@
 // What the race's events change in the players' views.
 #include "render/player_view.h"
 
+#include "render/hud.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +42,33 @@ TEST(PlayerViewEvents, TheLapBannerCarriesTheStoresAnswerForItsOwnLapOnly) {
     EXPECT_EQ(blue.banner.lap_ms, 43000u);
     EXPECT_EQ(red.final_lap_ticks, 12000u);
     EXPECT_EQ(blue.final_lap_ticks, 0u);
+}
+
+// A record the store could not keep: the banner says the lap was fastest but
+// not kept, and the player's view gets a notice saying why.
+TEST(PlayerViewEvents, ARecordNotKeptReachesTheBannerAndTheViewsNotice) {
+    PlayerView red, blue;
+    RaceEvent offer = event(RaceEventKind::store_record, 2);
+    offer.record = 2;
+    offer.save_problem = "disk full";
+    apply_view_events(red, blue, {offer, lap(2, 41234, 9000, true)});
+    EXPECT_EQ(blue.banner.record, 2);
+    EXPECT_TRUE(blue.banner.not_kept);
+    EXPECT_STREQ(record_line(blue.banner), "Fastest Lap, Not Saved");
+    EXPECT_EQ(blue.notice.lines, std::vector<std::string>{"Lap record not saved: disk full"});
+    EXPECT_EQ(blue.notice.shown_ms, kViewNoticeMs);
+    EXPECT_TRUE(red.notice.lines.empty()) << "the other player's view says nothing";
+    EXPECT_FALSE(red.banner.not_kept);
+    blue.banner.record = 1;
+    EXPECT_STREQ(record_line(blue.banner), "Best Lap, Not Saved");
+
+    // Kept again next time: the banner as ever, and the notice as it was.
+    offer.save_problem.clear();
+    offer.record = 1;
+    apply_view_events(red, blue, {offer, lap(2, 40000, 12000, true)});
+    EXPECT_FALSE(blue.banner.not_kept);
+    EXPECT_STREQ(record_line(blue.banner), "Personal Best!");
+    EXPECT_EQ(blue.notice.lines.size(), 1u);
 }
 
 TEST(PlayerViewEvents, ATrailResetDropsThatCarsMarksOnly) {

@@ -269,17 +269,23 @@ TEST_F(TrackTiles, MinifiedPicturesAreAreaAveragedAndMemoryStaysViewSized) {
         SDL_QueryTexture(v.own.tiles.atlas, nullptr, nullptr, &aw, &ah);
         EXPECT_LE(aw, 640 + 2 * kTrackTileSize);
         EXPECT_LE(ah, 720 + 2 * kTrackTileSize);
-        // a new track's pictures are never confused with the old ones
-        invalidate_track_tiles();
-        SDL_Texture* white = picture(
-            renderer, 3200, 2400, [](int, int) { return grey(255); }, streaming);
-        ASSERT_TRUE(draw_track_tiles(renderer, v.own, v.other, white, 3200, 2400, v.track, place));
-        read_back();
-        EXPECT_EQ(at(320, 360).r, 255);
+        EXPECT_EQ(tile_levels_held(), 1);
+        // a new track's pictures are never confused with the old ones, and
+        // the old track's halved picture goes with them
+        for (int track = 0; track < 3; ++track) {
+            invalidate_track_tiles();
+            SDL_Texture* white = picture(
+                renderer, 3200, 2400, [](int, int) { return grey(255); }, streaming);
+            ASSERT_TRUE(draw_track_tiles(renderer, v.own, v.other, white, 3200, 2400, v.track, place));
+            read_back();
+            EXPECT_EQ(at(320, 360).r, 255);
+            EXPECT_EQ(tile_levels_held(), 1) << "after track " << track;
+            SDL_DestroyTexture(white);
+        }
         SDL_DestroyTexture(checker);
-        SDL_DestroyTexture(white);
         destroy_view_tiles(v.own.tiles);
         EXPECT_EQ(v.own.tiles.atlas, nullptr);
+        EXPECT_EQ(tile_levels_held(), 0);
     }
 }
 

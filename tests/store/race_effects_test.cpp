@@ -82,6 +82,29 @@ TEST_F(RaceEffects, AGhostThatCannotBeWrittenIsOneProblemLine) {
     EXPECT_EQ(events[0].record, 2);
     EXPECT_EQ(said, "");
     EXPECT_EQ(warned, "P1 could not write ghost Vuz_Ozo.strip.trace\n");
+    EXPECT_EQ(events[0].save_problem, "ghost file in the way") << "what the player is told";
+}
+
+// A record the store cannot keep says why in its event, for the view; one
+// that is kept, or is no record, says nothing.
+TEST_F(RaceEffects, ARecordNotKeptSaysWhyInItsEvent) {
+    ASSERT_TRUE(std::filesystem::create_directory(data_path("best_lap_times.txt")));
+    RaceEvents events = {offer("Vuz Ozo", 4321, 0)};
+    testing::internal::CaptureStderr();
+    carry_out_race_events(events, log);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(events[0].record, 2);
+    EXPECT_EQ(events[0].save_problem, "best-lap file unreadable");
+    std::filesystem::remove(data_path("best_lap_times.txt"));
+
+    events = {offer("Vuz Ozo", 4321, 5)};
+    carry_out_race_events(events, log);
+    EXPECT_EQ(events[0].record, 2);
+    EXPECT_EQ(events[0].save_problem, "");
+    events = {offer("Vuz Ozo", 5000, 5)};
+    carry_out_race_events(events, log);
+    EXPECT_EQ(events[0].record, 0);
+    EXPECT_EQ(events[0].save_problem, "");
 }
 
 }  // namespace

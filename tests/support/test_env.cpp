@@ -10,8 +10,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/sdl_platform.h"
-
 namespace fs = std::filesystem;
 
 namespace test_env {
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
 
-    install_sdl_platform();
+    test_env::install_platform();
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
 

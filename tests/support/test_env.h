@@ -19,4 +19,10 @@ void link_game_assets();
 bool write_text(const std::string& path, const std::string& text);
 std::string read_text(const std::string& path);
 
+// What the layer under test asks of the platform, put in place before the
+// tests run: nothing below the store; the per-user data folder from the
+// store up (XDG_DATA_HOME/Dustlap/, as SDL reports it); the game's own SDL
+// platform for the program shell. Each test program links one of them.
+void install_platform();
+
 }  // namespace test_env

@@ -39,6 +39,9 @@ bool save(const std::string& kind, int generation, const std::string& dir) {
     if (kind == "record") {
         const SavedLap saved = record_lap_with_ghost(
             "Gen", 1, save_gen::kGhostFile, save_gen::record_seconds(generation), save_gen::ghost(generation), 10);
+        // what the players would be told
+        if (!saved.problem.empty()) std::printf("not kept: %s\n", saved.problem.c_str());
+        std::fflush(stdout);
         return saved.ghost_saved && saved.store_saved;
     }
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "sim/car.h"
 #include "track/surface.h"
 #include "track/track_loader.h"
 

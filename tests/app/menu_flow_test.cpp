@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "../app/game_test_support.h"
 #include "frontend/menu_names.h"
+#include "game_test_support.h"
 #include "store/data_path.h"
 
 namespace {
@@ -101,6 +101,35 @@ TEST_F(MenuFlow, NamesThatCannotBeSavedAreReportedInTheRace) {
     ASSERT_EQ(game->overlays().problems().lines, std::vector<std::string>{"Player names not saved: is a directory"});
     EXPECT_NE(game->overlays().problems().shown_at, 0u) << "shown from the race's first frame";
     EXPECT_EQ(problem_notice_alpha(game->overlays().problems(), game->overlays().problems().shown_at + 100), 255);
+}
+
+// A race left for the menu during its countdown takes its countdown with
+// it: the practice chosen next starts without a stray beep.
+TEST_F(MenuFlow, LeavingDuringTheCountdownStopsItAndItsBeeps) {
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    script({key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_2, SDLK_2),
+            key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+    game->frame();
+    ASSERT_TRUE(game->countdown().running()) << "a race of 3 laps, counting down";
+    const int32_t beeps = audio.beep_count.load();
+    ASSERT_GE(beeps, 1);
+    ASSERT_GT(audio.beep_volume, 0.0f);
+
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // mid-countdown: to the menu
+    script({key_event(SDL_SCANCODE_P, SDLK_p), key_event(SDL_SCANCODE_2, SDLK_2),
+            key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+    game->frame();
+    ASSERT_TRUE(g_script.empty());
+    EXPECT_FALSE(game->countdown().running());
+    EXPECT_TRUE(game->race().session().no_countdown) << "practice";
+    EXPECT_EQ(audio.beep_count.load(), beeps + 1) << "only the beep that silences the last one";
+    EXPECT_EQ(audio.beep_volume, 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        game_test::g_now += 1000;
+        game->frame();
+    }
+    EXPECT_EQ(audio.beep_count.load(), beeps + 1) << "and no beep is owed afterwards";
+    EXPECT_EQ(game->countdown().look(game_test::g_now).index, -1) << "nor a GO to show";
 }
 
 // A lap count added to the table is offered by the menu, reached with R and

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Each folder of src/ is a layer; a file may include its own folder and the
 # layers below it, never one above or beside it. The order, lowest first:
-#   base, track, sim, race, store, {render, audio, input, report, net}, frontend, app
+#   base, track, {sim, course}, race, store, {render, audio, input, report, net}, frontend, app
 cd "$(dirname "$0")/.." || exit 2
 rank() {
     case $1 in
-        base) echo 0 ;; track) echo 1 ;; sim) echo 2 ;; race) echo 3 ;; store) echo 4 ;;
+        base) echo 0 ;; track) echo 1 ;; sim | course) echo 2 ;; race) echo 3 ;; store) echo 4 ;;
         render | audio | input | report | net) echo 5 ;;
         frontend) echo 6 ;; app) echo 7 ;; *) echo -1 ;;
     esac

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "course_figures.h"
-#include "track_shape.h"
+#include "course/course_figures.h"
+#include "course/track_shape.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config clang
+  # the linter make test runs over src/
+  clang-tidy
   # libFuzzer for make fuzz
   libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libmpg123-dev libmp3lame-dev libpng-dev zlib1g-dev

@@ -20,6 +20,7 @@ void print_help(FILE* out, const char* program) {
                  "  -gamepad-test  print live joystick axis/button numbers, then exit\n"
                  "  -highscores=NAME   write NAME's best-lap times to a PDF, then exit\n"
                  "  -o FILE        output path for -highscores (default <NAME>_highscores.pdf)\n"
+                 "  -build-track=FILE   build a .course file into your own tracks, then exit\n"
                  "  -keys          print ALL keybindings with documentation and exit\n"
                  "  -h, -help, --help   show this help and exit\n"
                  "\nIn the menu, press '?' (or click the ? button) for the key bindings.\n",

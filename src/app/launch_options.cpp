@@ -29,6 +29,7 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
     static const char kHost[] = "-host=";
     static const char kJoin[] = "-join=";
     static const char kNetSim[] = "-net-sim=";
+    static const char kBuildTrack[] = "-build-track=";
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (!std::strcmp(a, "-fast"))
@@ -61,6 +62,8 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
             return ParseOutcome::show_keys;
         else if (!std::strncmp(a, kScores, sizeof kScores - 1))
             o.highscores_name = a + sizeof kScores - 1;
+        else if (!std::strncmp(a, kBuildTrack, sizeof kBuildTrack - 1) && a[sizeof kBuildTrack - 1] != '\0')
+            o.build_track_path = a + sizeof kBuildTrack - 1;
         else if (!std::strcmp(a, "-o") && i + 1 < argc)
             o.report_path = argv[++i];
         else if (!std::strncmp(a, kRace, sizeof kRace - 1)) {

@@ -26,6 +26,8 @@ struct LaunchOptions {
     int32_t start_laps = 0;
     std::string highscores_name;
     std::string report_path;
+    // "-build-track=FILE": make an own track of the course file, then exit.
+    std::string build_track_path;
     // The lap counts the menu offers for a race; no option changes them.
     std::vector<int> lap_table{kLapTable.begin(), kLapTable.end()};
     // A network race: "-host[=PORT]" or "-join=HOST[:PORT]", whichever came

@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "app/build_track_command.h"
 #include "app/display_check.h"
 #include "app/game_loop.h"
 #include "app/gl_probe.h"
@@ -111,7 +114,14 @@ int main(int argc, char** argv) {
     // the folder the player asked for it in.
     if (!opt.highscores_name.empty() && opt.report_path.empty())
         opt.report_path = default_report_path(opt.highscores_name);
+    // Course files are named from where the player stands, too.
+    for (std::string* path : {&opt.build_track_path}) {
+        std::error_code ec;
+        if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
+    }
     enter_installed_data_dir(opt.report_path);
+
+    if (!opt.build_track_path.empty()) return run_build_track(opt.build_track_path, stdout, stderr);
 
     if (!opt.highscores_name.empty()) {
         std::string path = opt.report_path.empty() ? default_report_path(opt.highscores_name) : opt.report_path;

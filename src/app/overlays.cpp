@@ -49,9 +49,9 @@ void Overlays::draw_status_text(TTF_Font* font, const std::string& text, int x, 
     draw_text(renderer_, font, text, x, y, colour, scale_, 255);
 }
 
-void Overlays::draw(uint32_t t) {
+void Overlays::draw(uint32_t now) {
     if (fade_in_ticks_ != 0) {
-        uint32_t d = t - fade_in_ticks_;
+        uint32_t d = now - fade_in_ticks_;
         if (d < kFadeInMs) {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, static_cast<Uint8>((1.0 - d / 600.0) * 255));
@@ -60,8 +60,8 @@ void Overlays::draw(uint32_t t) {
             fade_in_ticks_ = 0;
         }
     }
-    if (!notice_.text.empty() && t < notice_.until) draw_notice(t);
-    if (const uint8_t a = problem_notice_alpha(problems_, t))
+    if (!notice_.text.empty() && now < notice_.until) draw_notice(now);
+    if (const uint8_t a = problem_notice_alpha(problems_, now))
         draw_problem_notice(renderer_, fonts_.sans13, scale_, problems_.lines, SDL_Rect{0, 0, 1280, 720}, 40, a);
 
     int h = fonts_.mono14 ? static_cast<int>(std::lround(TTF_FontHeight(fonts_.mono14) / scale_)) : 18;
@@ -70,6 +70,6 @@ void Overlays::draw(uint32_t t) {
         std::snprintf(text, sizeof text, "%.0f fps", fps_);
         draw_status_text(fonts_.mono14, text, 8, 36, hud_palette::kFps);
     }
-    if (!status_.text.empty() && t < status_.until)
+    if (!status_.text.empty() && now < status_.until)
         draw_status_text(fonts_.mono14, status_.text, 8, h + 36, hud_palette::kStatus);
 }

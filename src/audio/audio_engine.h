@@ -2,7 +2,9 @@
 // (SDL's audio thread). Parameters are relaxed atomic stores; every request
 // counter is incremented atomically after the parameters it announces were
 // written, and the mixer loads it with acquire, so it sees them.
-// Free of SDL so the simulation can post bump requests.
+// Free of SDL, so the mixer runs and is tested without a device; the race's
+// bumps and beeps reach it as events the game turns into requests
+// (audio/race_sounds.h).
 #pragma once
 
 #include <atomic>

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-
 // The build fills these in from the install layout; the values here are the
 // default layout, for builds that do not.
 #ifndef DUSTLAP_DATA_FROM_BIN
@@ -31,7 +30,7 @@ bool is_dir(const fs::path& p) {
     return fs::is_directory(p, ec);
 }
 
-std::string without_trailing_separator(fs::path p) {
+std::string without_trailing_separator(const fs::path& p) {
     std::string s = p.lexically_normal().string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;

@@ -280,15 +280,15 @@ bool decode_strip(const Layout& l, size_t i, Decoded& out, uLong& adler) {
     if (last) {
         // the stream ends here, and only its checksum follows
         if (ret != Z_STREAM_END || left != 4) return false;
-    } else if (ret != Z_BUF_ERROR || left != 0) {
-        return false;
-    } else if ((where & 128) == 0 || (where & 64) != 0 || (where & 7) != 0) {
-        // A strip must end between two blocks, on a byte, with more to come
-        // (a sync flush's empty stored block does): read as one stream, as
-        // any other reader does, the next strip then begins exactly where
-        // this one's own inflater would start it. One cut short, even inside
-        // its closing empty block, would be read on into the next strip.
-        return false;
+    } else {
+        // All input used, and the strip ends between two blocks, on a byte,
+        // with more to come (a sync flush's empty stored block does): read as
+        // one stream, as any other reader does, the next strip then begins
+        // exactly where this one's own inflater would start it. One cut
+        // short, even inside its closing empty block, would be read on into
+        // the next strip.
+        if (ret != Z_BUF_ERROR || left != 0) return false;
+        if ((where & 128) == 0 || (where & 64) != 0 || (where & 7) != 0) return false;
     }
     adler = adler32(1, out.rows.get(), static_cast<uInt>(want));
     return unfilter_strip(out.rows.get(), l.rows_of(i), l.stride());
@@ -333,7 +333,7 @@ void work(Shared& s) {
 }  // namespace
 
 bool encode_striped_png(const uint8_t* rgb, uint32_t width, uint32_t height, size_t pitch, uint32_t rows_per_strip,
-                        int level, std::vector<uint8_t>& out) {
+                        int level, std::vector<uint8_t>& out, unsigned threads) {
     out.clear();
     if (width == 0 || height == 0 || rows_per_strip == 0 || width > (UINT32_MAX - 1) / 3) return false;
     out.insert(out.end(), kSignature, kSignature + 8);
@@ -350,24 +350,34 @@ bool encode_striped_png(const uint8_t* rgb, uint32_t width, uint32_t height, siz
     put_chunk(out, kStripChunk, strip_rows, 4);
 
     const size_t n = size_t(width) * 3, stride = n + 1;
-    std::vector<uint8_t> filtered, packed, scratch;
-    uLong adler = adler32(0, nullptr, 0);
-    for (uint32_t y0 = 0; y0 < height; y0 += rows_per_strip) {
+    const uint32_t strips = (height + rows_per_strip - 1) / rows_per_strip;
+    // Strips share nothing but the checksum, which combines afterwards, so
+    // they are compressed side by side and put in order.
+    std::vector<std::vector<uint8_t>> packed(strips);
+    std::vector<uLong> adlers(strips, 0);
+    std::vector<size_t> lengths(strips, 0);
+    std::atomic<bool> ok{true};
+    parallel_for(strips, std::max(1u, threads), [&](size_t k) {
+        const uint32_t y0 = static_cast<uint32_t>(k) * rows_per_strip;
         const uint32_t rows = std::min(rows_per_strip, height - y0);
-        filtered.resize(size_t(rows) * stride);
+        std::vector<uint8_t> filtered(size_t(rows) * stride), scratch;
         for (uint32_t r = 0; r < rows; ++r) {
             const uint8_t* cur = rgb + size_t(y0 + r) * pitch;
             filter_strip_row(cur, r > 0 ? cur - pitch : nullptr, n, r == 0, filtered.data() + size_t(r) * stride,
                              scratch);
         }
-        adler = adler32_combine(adler, adler32(1, filtered.data(), static_cast<uInt>(filtered.size())),
-                                static_cast<z_off_t>(filtered.size()));
+        adlers[k] = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
+        lengths[k] = filtered.size();
         // Each strip gets a compressor of its own: its data then never refers
         // back across the cut, and a sync flush leaves it on a byte boundary
         // without ending the stream.
         z_stream z{};
-        if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-        packed.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 64);
+        if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            ok = false;
+            return;
+        }
+        std::vector<uint8_t>& out_k = packed[k];
+        out_k.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 64);
         size_t at = 0;
         if (y0 == 0) {
             // zlib header: deflate, 32 KB window, check bits, and a hint of
@@ -379,24 +389,30 @@ bool encode_striped_png(const uint8_t* rgb, uint32_t width, uint32_t height, siz
                 hint = 1;
             else if (level >= 7)
                 hint = 3;
-            packed[0] = 0x78;
-            packed[1] = static_cast<uint8_t>(hint << 6);
-            packed[1] = static_cast<uint8_t>(packed[1] + (31 - (0x78 * 256 + packed[1]) % 31));
+            out_k[0] = 0x78;
+            out_k[1] = static_cast<uint8_t>(hint << 6);
+            out_k[1] = static_cast<uint8_t>(out_k[1] + (31 - (0x78 * 256 + out_k[1]) % 31));
             at = 2;
         }
         z.next_in = filtered.data();
         z.avail_in = static_cast<uInt>(filtered.size());
-        z.next_out = packed.data() + at;
-        z.avail_out = static_cast<uInt>(packed.size() - at - 4);
-        const bool last = y0 + rows >= height;
+        z.next_out = out_k.data() + at;
+        z.avail_out = static_cast<uInt>(out_k.size() - at - 4);
+        const bool last = k + 1 == strips;
         const int ret = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        at = packed.size() - 4 - z.avail_out;
+        at = out_k.size() - 4 - z.avail_out;
         deflateEnd(&z);
-        if (ret != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) return false;
-        packed.resize(at);
-        if (last) put32(packed, static_cast<uint32_t>(adler));
-        put_chunk(out, "IDAT", packed.data(), packed.size());
-    }
+        if (ret != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) {
+            ok = false;
+            return;
+        }
+        out_k.resize(at);
+    });
+    if (!ok) return false;
+    uLong adler = adler32(0, nullptr, 0);
+    for (uint32_t k = 0; k < strips; ++k) adler = adler32_combine(adler, adlers[k], static_cast<z_off_t>(lengths[k]));
+    put32(packed.back(), static_cast<uint32_t>(adler));
+    for (const std::vector<uint8_t>& strip : packed) put_chunk(out, "IDAT", strip.data(), strip.size());
     put_chunk(out, "IEND", nullptr, 0);
     return true;
 }

@@ -26,10 +26,11 @@
 #include <vector>
 
 // Encodes `height` rows of 8-bit RGB (`pitch` bytes apart) as a striped PNG
-// with `rows_per_strip` rows a strip (at least one) at zlib level `level`.
-// False on a zero size or a zlib failure.
+// with `rows_per_strip` rows a strip (at least one) at zlib level `level`,
+// the strips compressed on up to `threads` threads (the same bytes however
+// many). False on a zero size or a zlib failure.
 bool encode_striped_png(const uint8_t* rgb, uint32_t width, uint32_t height, size_t pitch, uint32_t rows_per_strip,
-                        int level, std::vector<uint8_t>& out);
+                        int level, std::vector<uint8_t>& out, unsigned threads = 1);
 
 enum class StripedDecode {
     decoded,      // every row handed over, every checksum right

@@ -129,6 +129,7 @@ void draw_player_callouts(SDL_Renderer* renderer, const CalloutTable& table, int
         if (!labels.font) continue;
         const std::vector<std::string> lines = split_lines(c.text);
         std::vector<int> widths;
+        widths.reserve(lines.size());
         for (const std::string& l : lines) widths.push_back(text_width(labels.font, l));
         const std::vector<SDL_Point> at =
             player_label_positions(lines, widths, c.player, column_x, e.y, labels.line_height, lay.gap);
@@ -256,8 +257,9 @@ void draw_gradient(SDL_Renderer* renderer, int W, int H) {
     SDL_RenderClear(renderer);
     for (int i = 0; i < H; ++i) {
         const double t = H > 1 ? static_cast<double>(i) / (H - 1) : 0.0;
-        SDL_SetRenderDrawColor(renderer, static_cast<uint8_t>(6 + 18 * t + 0.5),
-                               static_cast<uint8_t>(10 + 34 * t + 0.5), static_cast<uint8_t>(32 + 64 * t + 0.5), 255);
+        SDL_SetRenderDrawColor(renderer, static_cast<uint8_t>(std::lround(6 + 18 * t)),
+                               static_cast<uint8_t>(std::lround(10 + 34 * t)),
+                               static_cast<uint8_t>(std::lround(32 + 64 * t)), 255);
         SDL_RenderDrawLine(renderer, 0, i, W - 1, i);
     }
 }

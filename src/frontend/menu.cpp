@@ -98,8 +98,9 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         } else {
             menu_frame(renderer, s, v, now, plan.value, false);
             if (notice_alpha > 0)
-                draw_problem_notice(renderer, v.caption_font, v.scale, notice->lines, content_rect(v.W, v.H), 8,
-                                    static_cast<uint8_t>(notice_alpha * std::clamp(1 - plan.value, 0.0f, 1.0f)));
+                draw_problem_notice(
+                    renderer, v.caption_font, v.scale, notice->lines, content_rect(v.W, v.H), 8,
+                    static_cast<uint8_t>(static_cast<float>(notice_alpha) * std::clamp(1 - plan.value, 0.0f, 1.0f)));
             present_paced(renderer, pacer, true);
         }
     }

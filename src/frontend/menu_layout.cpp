@@ -29,11 +29,12 @@ SDL_Point heading_anchor(SDL_Rect c, int heading) {
     static const float kX[3] = {0.26f, 0.72f, 0.5f};
     static const float kY[3] = {0.4f, 0.4f, 0.6f};
     int i = std::clamp(heading, 0, 2);
-    return SDL_Point{c.x + static_cast<int>(c.w * kX[i]), c.y + static_cast<int>(c.h * kY[i])};
+    return SDL_Point{c.x + static_cast<int>(static_cast<float>(c.w) * kX[i]),
+                     c.y + static_cast<int>(static_cast<float>(c.h) * kY[i])};
 }
 
 int menu_row_y(SDL_Rect c, int row) {
-    return c.y + static_cast<int>(c.h * (0.48f + 0.05f * row));
+    return c.y + static_cast<int>(static_cast<float>(c.h) * (0.48f + 0.05f * static_cast<float>(row)));
 }
 
 SDL_Rect mode_item_rect(int item, const ModeSizes& m, SDL_Rect c, int* text_x) {
@@ -41,7 +42,7 @@ SDL_Rect mode_item_rect(int item, const ModeSizes& m, SDL_Rect c, int* text_x) {
     int pad = gap + m.chevron.w;
     int block_w = pad + std::max(m.practice.w, m.race.w);
     int item_h = std::max(m.practice.h, m.race.h);
-    int block_x = c.x + static_cast<int>(c.w * 0.26f) - block_w / 2;
+    int block_x = c.x + static_cast<int>(static_cast<float>(c.w) * 0.26f) - block_w / 2;
     if (text_x) *text_x = block_x + pad;
     return SDL_Rect{block_x, menu_row_y(c, item) - item_h / 2, block_w, item_h};
 }
@@ -66,7 +67,7 @@ LapRects lap_rects(const ModeSizes& m, SDL_Rect c) {
 
 NameRow name_row(int row, Size label, SDL_Rect c, int W, int H, int out_w, int out_h) {
     NameRow r;
-    int col_x = c.x + static_cast<int>(c.w * 0.72f);
+    int col_x = c.x + static_cast<int>(static_cast<float>(c.w) * 0.72f);
     int y = menu_row_y(c, row);
     int label_gap = label.h > 26 ? label.h / 3 : 8;
     int v_margin = label.h > 20 ? label.h / 3 : 6;
@@ -89,7 +90,7 @@ std::vector<SDL_Rect> layout_card_row(const std::vector<Size>& cards, SDL_Rect c
     if (cards.empty()) return out;
     int total = 16 * (static_cast<int>(cards.size()) - 1);
     for (const Size& s : cards) total += s.w;
-    int centre_y = c.y + static_cast<int>(c.h * 0.77f);
+    int centre_y = c.y + static_cast<int>(static_cast<float>(c.h) * 0.77f);
     int room = c.w - 2 * 16;
     if (total <= c.w || total <= 0 || room <= 0) {
         int x = c.x + (c.w - total) / 2;
@@ -115,7 +116,7 @@ std::vector<SDL_Rect> layout_card_row(const std::vector<Size>& cards, SDL_Rect c
 namespace {
 
 int lerp_int(int from, int to, float t) {
-    return static_cast<int>(from + (to - from) * t + 0.5f);
+    return static_cast<int>(std::lround(static_cast<float>(from) + static_cast<float>(to - from) * t));
 }
 
 SDL_Rect lerp_rect(SDL_Rect a, SDL_Rect b, float t) {
@@ -163,13 +164,13 @@ std::vector<SDL_Rect> card_row_rects(const std::vector<Size>& fixed, Size extra,
 }
 
 SDL_Rect start_button_rect(SDL_Rect c, double aspect) {
-    int h = std::max(1, static_cast<int>(c.h * 0.08f));
+    int h = std::max(1, static_cast<int>(static_cast<float>(c.h) * 0.08f));
     int w = std::max(1, static_cast<int>(std::lround(h * aspect)));
-    return SDL_Rect{c.x + c.w / 2 - w / 2, c.y + static_cast<int>(c.h * 0.47f) - h / 2, w, h};
+    return SDL_Rect{c.x + c.w / 2 - w / 2, c.y + static_cast<int>(static_cast<float>(c.h) * 0.47f) - h / 2, w, h};
 }
 
 SDL_Point hint_line_anchor(SDL_Rect c) {
-    return SDL_Point{c.x + c.w / 2, c.y + static_cast<int>(c.h * 0.31f)};
+    return SDL_Point{c.x + c.w / 2, c.y + static_cast<int>(static_cast<float>(c.h) * 0.31f)};
 }
 
 SDL_Rect help_button_rect(SDL_Rect c, int q_h) {

@@ -105,5 +105,6 @@ SDL_Rect help_button_rect(SDL_Rect c, int q_h);
 SDL_Point credits_anchor(SDL_Rect c, Size credits);
 
 inline bool point_in(SDL_Rect r, float px, float py) {
-    return r.x <= px && px < r.x + r.w && r.y <= py && py < r.y + r.h;
+    const float x0 = static_cast<float>(r.x), y0 = static_cast<float>(r.y);
+    return x0 <= px && px < static_cast<float>(r.x + r.w) && y0 <= py && py < static_cast<float>(r.y + r.h);
 }

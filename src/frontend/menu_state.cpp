@@ -281,10 +281,10 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
 
 MenuState make_menu_state(int W, int H, int out_w, int out_h, bool open_help_screen, uint32_t now) {
     MenuState s;
-    s.pointer_x = W / 2.0f;
-    s.pointer_y = H / 2.0f;
-    s.pointer_sx = out_w < 1 ? 4.0f : 4.0f * W / out_w;
-    s.pointer_sy = out_h < 1 ? 4.0f : 4.0f * H / out_h;
+    s.pointer_x = static_cast<float>(W) / 2.0f;
+    s.pointer_y = static_cast<float>(H) / 2.0f;
+    s.pointer_sx = out_w < 1 ? 4.0f : 4.0f * static_cast<float>(W) / static_cast<float>(out_w);
+    s.pointer_sy = out_h < 1 ? 4.0f : 4.0f * static_cast<float>(H) / static_cast<float>(out_h);
     s.help_phase = open_help_screen ? HelpPhase::open : HelpPhase::closed;
     s.entered_at = now;
     return s;
@@ -331,8 +331,10 @@ MenuActions menu_handle_event(MenuState& s, const SDL_Event& ev, uint32_t now, c
             }
             break;
         case SDL_MOUSEMOTION:
-            s.pointer_x = std::clamp(s.pointer_x + ev.motion.xrel * s.pointer_sx, 0.0f, static_cast<float>(g.W));
-            s.pointer_y = std::clamp(s.pointer_y + ev.motion.yrel * s.pointer_sy, 0.0f, static_cast<float>(g.H));
+            s.pointer_x = std::clamp(s.pointer_x + static_cast<float>(ev.motion.xrel) * s.pointer_sx, 0.0f,
+                                     static_cast<float>(g.W));
+            s.pointer_y = std::clamp(s.pointer_y + static_cast<float>(ev.motion.yrel) * s.pointer_sy, 0.0f,
+                                     static_cast<float>(g.H));
             s.pointer_moved_at = now;
             s.pointer_seen = true;
             break;
@@ -353,7 +355,7 @@ MenuActions menu_advance(MenuState& s, uint32_t now) {
         a.engine_cue = true;
         s.engine_cue_done = true;
     }
-    if (t > 1450) s.fade = std::min(1.0f, (t - 1450) / 500.0f);
+    if (t > 1450) s.fade = std::min(1.0f, static_cast<float>(t - 1450) / 500.0f);
     if (t >= kStartSequenceMs) {
         s.running = false;
         s.started = true;

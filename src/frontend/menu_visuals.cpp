@@ -101,8 +101,9 @@ SDL_Texture* build_gradient(SDL_Renderer* r) {
     uint32_t px[256];
     for (int i = 0; i < 256; ++i) {
         double u = i / 255.0;
-        uint32_t R = static_cast<uint32_t>(u * 18 + 6 + 0.5), G = static_cast<uint32_t>(u * 34 + 10 + 0.5),
-                 B = static_cast<uint32_t>(u * 64 + 32 + 0.5);
+        uint32_t R = static_cast<uint32_t>(std::lround(u * 18 + 6)),
+                 G = static_cast<uint32_t>(std::lround(u * 34 + 10)),
+                 B = static_cast<uint32_t>(std::lround(u * 64 + 32));
         px[i] = R << 24 | G << 16 | B << 8 | 255u;
     }
     SDL_UpdateTexture(t, nullptr, px, 4);
@@ -122,7 +123,7 @@ SDL_Texture* build_glow_texture(SDL_Renderer* r) {
             double v =
                 std::exp(-9000 * Y * Y) * sx * sx + std::exp(-70 * (X * X + Y * Y)) + std::exp(-9000 * X * X) * sy * sy;
             p[c * 4 + 0] = p[c * 4 + 1] = p[c * 4 + 2] = 255;
-            p[c * 4 + 3] = v > 1 ? 255 : static_cast<uint8_t>(v * 255 + 0.5);
+            p[c * 4 + 3] = v > 1 ? 255 : static_cast<uint8_t>(std::lround(v * 255));
         }
     }
     SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
@@ -135,7 +136,8 @@ SDL_Texture* build_glow_texture(SDL_Renderer* r) {
 }
 
 SDL_Texture* build_help_box_texture(SDL_Renderer* r, int q_h, double scale) {
-    int n = std::max(2, static_cast<int>(std::lround(std::max(8L, std::lround(q_h * 1.1)) * scale)));
+    int n =
+        std::max(2, static_cast<int>(std::lround(static_cast<double>(std::max(8L, std::lround(q_h * 1.1))) * scale)));
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
     for (int y = 0; y < n; ++y) {
@@ -459,7 +461,7 @@ void draw_sparkles(SDL_Renderer* r, MenuVisuals& v, uint32_t now, SDL_Rect hdr, 
     }
     if (v.hw <= 0 || v.hh <= 0) return;
     for (const Sparkle& s : v.sparkles) {
-        float b = sparkle_brightness(static_cast<float>(now - s.born) / s.life);
+        float b = sparkle_brightness(static_cast<float>(now - s.born) / static_cast<float>(s.life));
         int side = static_cast<int>(s.size * b);
         if (side <= 1) continue;
         int cx = hdr.x + s.x * hdr.w / v.hw, cy = hdr.y + s.y * hdr.h / v.hh;
@@ -605,8 +607,8 @@ void draw_start_button(SDL_Renderer* r, const MenuState& s, MenuVisuals& v, SDL_
     const bool chosen = raceable_choice(s) != 0;
     bool over = s.pointer_seen && now - s.pointer_moved_at <= 999 && chosen && point_in(rest, s.pointer_x, s.pointer_y);
     StartLook look = update_start_button(v.start, now, chosen, over);
-    int w = std::max(1, static_cast<int>(std::lround(rest.w * look.zoom)));
-    int h = std::max(1, static_cast<int>(std::lround(rest.h * look.zoom)));
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(rest.w) * look.zoom)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(rest.h) * look.zoom)));
     SDL_Rect d{rest.x + rest.w / 2 - w / 2, rest.y + rest.h / 2 - h / 2, w, h};
     SDL_SetTextureAlphaMod(v.start.tex, static_cast<uint8_t>(look.alpha));
     SDL_RenderCopy(r, v.start.tex, nullptr, &d);
@@ -906,7 +908,8 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
     PerSlot<PreparedThumbnail> thumbs;
     const int thumb_h = card_thumbnail_height(v);
     const int pointer_target = v.out_h < 1 ? 1 << 30 : std::max(1, static_cast<int>(std::lround(v.out_h * 0.035)));
-    const int start_target = std::max(1, static_cast<int>(std::lround(v.H * 0.08f * v.scale * 1.2)));
+    const int start_target =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(v.H) * 0.08f * v.scale * 1.2)));
     PreparedThumbnail pointer, start;  // the sprites, made ahead like the thumbnails
     constexpr size_t kSprites = 2;
     parallel_for(kSprites + 1 + static_cast<size_t>(kTrackSlots), worker_threads(), [&](size_t k) {
@@ -1071,18 +1074,18 @@ std::vector<SDL_Point> find_sparkle_points(const uint8_t* rgba, int w, int h, in
     return points;
 }
 
-HeaderPose header_pose(SDL_Rect f, int ch, uint32_t el) {
+HeaderPose header_pose(SDL_Rect final_rect, int content_h, uint32_t elapsed) {
     HeaderPose pose;
-    if (el > 999) {
-        pose.dst = f;
+    if (elapsed > 999) {
+        pose.dst = final_rect;
         return pose;
     }
-    double t = el / 1000.0, p = (1 - t) * (1 - t) * (1 - t), e = 1 - p;
+    double t = elapsed / 1000.0, p = (1 - t) * (1 - t) * (1 - t), e = 1 - p;
     double zoom = 2.5 - 1.5 * e;
-    double w = f.w * zoom, h = f.h * zoom;
-    double cx = f.x + f.w / 2.0, cy = f.y + f.h / 2.0 + 0.9 * ch * p;
-    pose.dst = SDL_Rect{static_cast<int>(cx - w / 2 + 0.5), static_cast<int>(cy - h / 2 + 0.5),
-                        static_cast<int>(w + 0.5), static_cast<int>(h + 0.5)};
+    double w = final_rect.w * zoom, h = final_rect.h * zoom;
+    double cx = final_rect.x + final_rect.w / 2.0, cy = final_rect.y + final_rect.h / 2.0 + 0.9 * content_h * p;
+    pose.dst = SDL_Rect{static_cast<int>(std::lround(cx - w / 2)), static_cast<int>(std::lround(cy - h / 2)),
+                        static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
     pose.angle = 180 * p;
     pose.linear = true;
     return pose;
@@ -1100,7 +1103,7 @@ StartLook update_start_button(StartButton& b, uint32_t now, bool slot_chosen, bo
     if (!slot_chosen) b.shown_at = 0;
     if (slot_chosen && b.shown_at == 0) b.shown_at = now != 0 ? now : 1;
     if (b.shown_at != 0) look.alpha = std::min(255, static_cast<int>(std::lround((now - b.shown_at) / 500.0 * 255)));
-    float step = b.last_frame == 0 ? 0 : (now - b.last_frame) / 50.0f;
+    float step = b.last_frame == 0 ? 0 : static_cast<float>(now - b.last_frame) / 50.0f;
     b.hover = std::clamp(b.hover + (over ? step : -step), 0.0f, 1.0f);
     b.last_frame = now;
     look.zoom = 1 + 0.08f * b.hover;
@@ -1109,8 +1112,8 @@ StartLook update_start_button(StartButton& b, uint32_t now, bool slot_chosen, bo
     return look;
 }
 
-int credits_slice_value(int i, uint32_t now) {
-    double w = std::sin(2 * kPi * (2 * (i + 0.5) / 64 - 0.1 * now / 1000.0));
+int credits_slice_value(int slice, uint32_t now) {
+    double w = std::sin(2 * kPi * (2 * (slice + 0.5) / 64 - 0.1 * now / 1000.0));
     return static_cast<int>((w * 0.5 + 0.5) * 155 + 95);
 }
 

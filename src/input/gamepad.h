@@ -10,7 +10,8 @@
 #include "input/input_conf.h"
 #include "sim/car.h"
 
-typedef struct _SDL_Joystick SDL_Joystick;
+// SDL's own name for the joystick, declared here as SDL declares it.
+typedef struct _SDL_Joystick SDL_Joystick;  // NOLINT(bugprone-reserved-identifier)
 
 struct Gamepad {
     bool present = false;

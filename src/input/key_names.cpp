@@ -38,30 +38,47 @@ bool named_by_layout(int32_t sc) {
 }
 
 std::string us_key_name(int32_t sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return std::string(1, static_cast<char>('A' + sc - SDL_SCANCODE_A));
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return std::string(1, static_cast<char>('1' + sc - SDL_SCANCODE_1));
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return std::string(1, static_cast<char>('A' + sc - SDL_SCANCODE_A));
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+        return std::string(1, static_cast<char>('1' + sc - SDL_SCANCODE_1));
     switch (sc) {
-        case SDL_SCANCODE_0: return "0";
-        case SDL_SCANCODE_MINUS: return "-";
-        case SDL_SCANCODE_EQUALS: return "=";
-        case SDL_SCANCODE_LEFTBRACKET: return "[";
-        case SDL_SCANCODE_RIGHTBRACKET: return "]";
-        case SDL_SCANCODE_BACKSLASH: return "\\";
-        case SDL_SCANCODE_NONUSHASH: return "#";
-        case SDL_SCANCODE_SEMICOLON: return ";";
-        case SDL_SCANCODE_APOSTROPHE: return "'";
-        case SDL_SCANCODE_GRAVE: return "`";
-        case SDL_SCANCODE_COMMA: return ",";
-        case SDL_SCANCODE_PERIOD: return ".";
-        case SDL_SCANCODE_SLASH: return "/";
-        case SDL_SCANCODE_NONUSBACKSLASH: return "<";
-        default: return {};
+        case SDL_SCANCODE_0:
+            return "0";
+        case SDL_SCANCODE_MINUS:
+            return "-";
+        case SDL_SCANCODE_EQUALS:
+            return "=";
+        case SDL_SCANCODE_LEFTBRACKET:
+            return "[";
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return "]";
+        case SDL_SCANCODE_BACKSLASH:
+            return "\\";
+        case SDL_SCANCODE_NONUSHASH:
+            return "#";
+        case SDL_SCANCODE_SEMICOLON:
+            return ";";
+        case SDL_SCANCODE_APOSTROPHE:
+            return "'";
+        case SDL_SCANCODE_GRAVE:
+            return "`";
+        case SDL_SCANCODE_COMMA:
+            return ",";
+        case SDL_SCANCODE_PERIOD:
+            return ".";
+        case SDL_SCANCODE_SLASH:
+            return "/";
+        case SDL_SCANCODE_NONUSBACKSLASH:
+            return "<";
+        default:
+            return {};
     }
 }
 
 std::string layout_label(int32_t scancode, const std::string& us_label, KeyNamer names) {
     if (!named_by_layout(scancode) || !names) return us_label;
-    const std::string name = names(scancode);
+    std::string name = names(scancode);
     uint32_t cps[2];
     int n = 0;
     if (name.empty() || !code_points(name, cps, 2, n)) return us_label;

@@ -107,8 +107,8 @@ std::string key_list(const std::vector<CheckKey>& keys, KeyNamer names) {
     return out;
 }
 
-std::string step_report(const KeyboardCheck& c, size_t i) {
-    switch (c.results[i]) {
+std::string step_report(const KeyboardCheck& check, size_t step) {
+    switch (check.results[step]) {
         case StepResult::untried:
             return "not tried";
         case StepResult::all_arrived:
@@ -116,11 +116,11 @@ std::string step_report(const KeyboardCheck& c, size_t i) {
         case StepResult::dropped:
             break;
     }
-    const std::vector<CheckKey>& lost = c.missing[i];
+    const std::vector<CheckKey>& lost = check.missing[step];
     std::string names;
     for (size_t k = 0; k < lost.size(); ++k)
-        names += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + check_key_name(lost[k], c.names);
-    return "with " + key_list(c.arrived[i], c.names) + " held, " + names + " did not arrive";
+        names += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + check_key_name(lost[k], check.names);
+    return "with " + key_list(check.arrived[step], check.names) + " held, " + names + " did not arrive";
 }
 
 std::string keyboard_check_report(const KeyboardCheck& c) {

@@ -87,7 +87,7 @@ void send_now(NetLink& link, ENetPeer* peer, uint8_t channel, bool reliable, con
     ++link.counters.sent;
 }
 
-void send_held(NetLink& link, std::vector<HeldPacket> packets) {
+void send_held(NetLink& link, const std::vector<HeldPacket>& packets) {
     for (const HeldPacket& p : packets) send_now(link, link.peer, p.channel, p.reliable, p.bytes);
 }
 

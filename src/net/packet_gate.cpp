@@ -19,9 +19,7 @@ void take_unreliable(SequenceWindow& w, uint32_t seq) {
     if (seq > w.highest) {
         uint32_t shift = seq - w.highest;
         // The old highest becomes bit shift - 1; older ones move along.
-        if (w.highest == 0)
-            w.seen = 0;
-        else if (shift > kWindowBits)
+        if (w.highest == 0 || shift > kWindowBits)
             w.seen = 0;
         else if (shift == kWindowBits)
             w.seen = uint64_t{1} << (kWindowBits - 1);

@@ -13,39 +13,40 @@ void record_samples(CarProgress& progress, const CarState& state, int32_t copies
     for (int32_t i = 0; i < copies; ++i) progress.recording.push_back(state);
 }
 
-void hand_over_ghost(CarProgress& car, int32_t substeps, uint32_t lap_ms) {
-    if (car.recording.empty()) return;
-    car.ghost = std::move(car.recording);
-    car.recording.clear();  // a moved-from vector is only valid, not empty
-    car.ghost_substeps = substeps;
-    car.ghost_lap_ms = lap_ms;
+void hand_over_ghost(CarProgress& progress, int32_t substeps, uint32_t lap_ms) {
+    if (progress.recording.empty()) return;
+    progress.ghost = std::move(progress.recording);
+    progress.recording.clear();  // a moved-from vector is only valid, not empty
+    progress.ghost_substeps = substeps;
+    progress.ghost_lap_ms = lap_ms;
 }
 
-void use_saved_ghost(CarProgress& car, const SavedGhost& saved) {
+void use_saved_ghost(CarProgress& progress, const SavedGhost& saved) {
     if (saved.samples.empty()) return;
-    car.ghost = saved.samples;
-    car.ghost_substeps = saved.substeps;
-    car.ghost_lap_ms = 0;
+    progress.ghost = saved.samples;
+    progress.ghost_substeps = saved.substeps;
+    progress.ghost_lap_ms = 0;
 }
 
-std::optional<CarPose> ghost_pose(const CarProgress& car, uint64_t sim_clock_ms, double step_ms, double alpha) {
-    if (car.ghost.empty() || car.awaiting_flying_start || !(step_ms > 0)) return std::nullopt;
-    double e = (alpha + (static_cast<double>(sim_clock_ms) - car.lap_start_ms) / step_ms - 1.0) * car.ghost_substeps;
+std::optional<CarPose> ghost_pose(const CarProgress& progress, uint64_t sim_clock_ms, double step_ms, double alpha) {
+    if (progress.ghost.empty() || progress.awaiting_flying_start || !(step_ms > 0)) return std::nullopt;
+    double e =
+        (alpha + (static_cast<double>(sim_clock_ms) - progress.lap_start_ms) / step_ms - 1.0) * progress.ghost_substeps;
     // The negated test also turns away NaN.
     if (!(e >= 0)) return std::nullopt;
     double fl = std::floor(e);
-    if (fl >= static_cast<double>(car.ghost.size())) return std::nullopt;
+    if (fl >= static_cast<double>(progress.ghost.size())) return std::nullopt;
     size_t f = static_cast<size_t>(fl);
-    const CarState& a = car.ghost[f];
+    const CarState& a = progress.ghost[f];
     CarPose pose;
-    if (f + 1 == car.ghost.size()) {
+    if (f + 1 == progress.ghost.size()) {
         pose.x = a.x;
         pose.y = a.y;
         pose.speed = a.speed;
         pose.heading = a.heading;
         return pose;
     }
-    const CarState& b = car.ghost[f + 1];
+    const CarState& b = progress.ghost[f + 1];
     double q = e - fl;
     // remainder, not a subtraction loop: a damaged file may hold headings far
     // outside one turn (or not numbers at all).

@@ -1,16 +1,16 @@
 #include "race/goal_line.h"
 
-int goal_test(CarProgress& car, const CarState& state, const Track& track) {
+int goal_test(CarProgress& progress, const CarState& state, const Track& track) {
     const double x = state.x, y = state.y;
-    if (!car.goal_prev_valid) {
-        car.goal_prev_x = x;
-        car.goal_prev_y = y;
-        car.goal_prev_valid = 1;
+    if (!progress.goal_prev_valid) {
+        progress.goal_prev_x = x;
+        progress.goal_prev_y = y;
+        progress.goal_prev_valid = 1;
         return kGoalNone;
     }
-    const double px = car.goal_prev_x, py = car.goal_prev_y;
-    car.goal_prev_x = x;
-    car.goal_prev_y = y;
+    const double px = progress.goal_prev_x, py = progress.goal_prev_y;
+    progress.goal_prev_x = x;
+    progress.goal_prev_y = y;
 
     const double F = track.goal_min_col + 0.5, D = track.goal_min_row + 0.5;
     const double E = track.goal_max_col + 0.5, G = track.goal_max_row + 0.5;

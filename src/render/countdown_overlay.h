@@ -27,4 +27,4 @@ CountdownLook countdown_look(bool running, bool after_go, uint32_t elapsed_ms);
 
 const char* countdown_text(int32_t index);
 
-void draw_countdown(SDL_Renderer* renderer, const ViewRect& viewport, const FontSet& fonts, const CountdownLook& look);
+void draw_countdown(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, const CountdownLook& look);

@@ -45,7 +45,7 @@ SDL_Surface* make_ghost_surface(SDL_Surface* surface, int k, uint32_t outline_co
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float v = d[size_t(y) * w + x];
-            if (v == 0 || v >= k) continue;
+            if (v == 0 || v >= static_cast<float>(k)) continue;
             uint8_t* p = px(x, y);
             p[0] = c.r;
             p[1] = c.g;

@@ -52,7 +52,7 @@ void print_threshold(int threshold) {
 void draw_small(SDL_Renderer* renderer, SDL_Texture* texture, float cx, float cy, float width) {
     int tw = 0, th = 0;
     if (!texture || SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || tw <= 0) return;
-    const float h = th * width / tw;
+    const float h = static_cast<float>(th) * width / static_cast<float>(tw);
     SDL_FRect dst{cx - width / 2, cy - h / 2, width, h};
     SDL_RenderCopyF(renderer, texture, nullptr, &dst);
 }
@@ -74,7 +74,7 @@ bool run_ghost_tuner(SDL_Window*, SDL_Renderer* renderer) {
     print_threshold(threshold);
 
     const SDL_Rect boxes[2] = {{40, 20, W / 2 - 80, H - 160}, {W / 2 + 40, 20, W / 2 - 80, H - 160}};
-    const float centres[2] = {W / 4.0f, 3 * W / 4.0f};
+    const float centres[2] = {static_cast<float>(W) / 4.0f, static_cast<float>(3 * W) / 4.0f};
     const float c = static_cast<float>(13.2 * zoom_factor());
     const float small_y = static_cast<float>(H - 60);
 

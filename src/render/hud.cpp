@@ -228,7 +228,7 @@ void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& font
     if (ts.w < 1 || ts.h < 1) return;
     const int32_t x = vp.x + (vp.w - ts.w) / 2;
     // A quarter down the view, clear of the lap popup in the middle.
-    const int32_t y = vp.y + static_cast<int32_t>(std::round(vp.h * 0.25f)) - ts.h / 2;
+    const int32_t y = vp.y + static_cast<int32_t>(std::round(static_cast<float>(vp.h) * 0.25f)) - ts.h / 2;
     draw_banner_text(renderer, font, "WINNER!", x, y, kGold.base, scale, kGold.light, kGold.dark, alpha);
 }
 

@@ -35,30 +35,30 @@ struct LapBandLayout {
     int32_t label_nudge = 0;      // labels sit this far right of their column
     int32_t baseline_offset = 0;  // time's y below its label's y
 };
-LapBandLayout lap_band_layout(const ViewRect& viewport, const FontSet& fonts);
+LapBandLayout lap_band_layout(const ViewRect& vp, const FontSet& fonts);
 
 // The band of the racer's view (its colour from `view`): lap counter, speed
 // bar, running lap time, best lap, total and the ghost mark.
-void draw_lap_band(SDL_Renderer* renderer, const ViewRect& viewport, const PlayerView& view, const Racer& racer,
+void draw_lap_band(SDL_Renderer* renderer, const ViewRect& vp, const PlayerView& view, const Racer& racer,
                    int32_t race_laps, int32_t lap_ms, int32_t total_ms, const FontSet& fonts, bool ghost_on);
 // The line under the popup's time: "New Lap Record!", "Personal Best!", or
 // for a record the store could not keep "Fastest Lap, Not Saved" / "Best Lap,
 // Not Saved"; empty for no record.
 const char* record_line(const LapBanner& banner);
 // The view's own notice (a record not saved), under its lap band, while it lasts.
-void draw_view_notice(SDL_Renderer* renderer, const ViewRect& viewport, ProblemNotice& notice, const FontSet& fonts,
+void draw_view_notice(SDL_Renderer* renderer, const ViewRect& vp, ProblemNotice& notice, const FontSet& fonts,
                       uint32_t now);
-void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& viewport, const LapBanner& banner, const FontSet& fonts,
+void draw_lap_popup(SDL_Renderer* renderer, const ViewRect& vp, const LapBanner& banner, const FontSet& fonts,
                     uint32_t now);
 // final_lap_ticks: when the race's last lap began (PlayerView), 0 not yet.
-void draw_last_lap(SDL_Renderer* renderer, const ViewRect& viewport, uint32_t final_lap_ticks, const FontSet& fonts,
+void draw_last_lap(SDL_Renderer* renderer, const ViewRect& vp, uint32_t final_lap_ticks, const FontSet& fonts,
                    uint32_t now);
-void draw_winner(SDL_Renderer* renderer, const ViewRect& viewport, const FontSet& fonts, uint8_t alpha);
+void draw_winner(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, uint8_t alpha);
 // The sign of a car going round the wrong way: white "WRONG WAY" on a red
 // board with a white rim, 30 % down the view, while `shown`.
-void draw_wrong_way(SDL_Renderer* renderer, const ViewRect& viewport, const FontSet& fonts, bool shown);
+void draw_wrong_way(SDL_Renderer* renderer, const ViewRect& vp, const FontSet& fonts, bool shown);
 // Where the board goes in the view, for a text of tw x th (logical).
-SDL_Rect wrong_way_board(const ViewRect& viewport, int32_t tw, int32_t th);
+SDL_Rect wrong_way_board(const ViewRect& vp, int32_t tw, int32_t th);
 void draw_divider(SDL_Renderer* renderer, int32_t width, int32_t height);
 // t runs from 0 to 1 over the fade-in.
 void draw_game_over(SDL_Renderer* renderer, int32_t width, int32_t height, const FontSet& fonts, double t);

@@ -1,5 +1,7 @@
-// The program-wide render settings: the only global values of the game.
-// Kept free of SDL so the simulation can read the world scale.
+// The program-wide render settings, shared by every view. They belong to the
+// drawing alone: the race takes what it needs of the world scale (the car's
+// size in cells, sim/car_body.h) when a track is chosen, and nothing below
+// render reads them.
 #pragma once
 
 #include <cstdint>

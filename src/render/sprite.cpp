@@ -76,18 +76,18 @@ SDL_Surface* area_filter_surface(SDL_Surface* source, int dw, int dh) {
     return dst;
 }
 
-SDL_Surface* sprite_sized_surface(SDL_Surface* surface, int32_t a) {
+SDL_Surface* sprite_sized_surface(SDL_Surface* surface, int32_t side) {
     if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
     const int w = surface->w, h = surface->h;
     int dw, dh;
     if (w >= h) {
-        dw = std::min(a, w);
+        dw = std::min(side, w);
         dh = std::max(1, static_cast<int>(std::lround(double(dw) * h / w)));
     } else {
-        dh = std::min(a, h);
+        dh = std::min(side, h);
         dw = std::max(1, static_cast<int>(std::lround(double(dh) * w / h)));
     }
-    if (std::max(w, h) <= a) return SDL_DuplicateSurface(surface);
+    if (std::max(w, h) <= side) return SDL_DuplicateSurface(surface);
     return area_filter_surface(surface, dw, dh);
 }
 

@@ -427,8 +427,8 @@ void copy_tiles(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y
             const SDL_Rect src{int32_t(slot % t.slots_x) * S + (x_start - ox - i * S),
                                int32_t(slot / t.slots_x) * S + (y_start - oy - j * S), x_end - x_start,
                                y_end - y_start};
-            const SDL_FRect dst{(x_start + 0.25f) / sx, (y_start + 0.25f) / sy, (src.w + 0.1f) / sx,
-                                (src.h + 0.1f) / sy};
+            const SDL_FRect dst{(static_cast<float>(x_start) + 0.25f) / sx, (static_cast<float>(y_start) + 0.25f) / sy,
+                                (static_cast<float>(src.w) + 0.1f) / sx, (static_cast<float>(src.h) + 0.1f) / sy};
             SDL_RenderCopyF(renderer, t.atlas, &src, &dst);
         }
     }

@@ -204,8 +204,9 @@ void draw_skid_marks(SDL_Renderer* renderer, const SkidTrail& trail, double orig
                 continue;
             const uint8_t alpha_a = skid_alpha(now - a.time), alpha_b = skid_alpha(now - b.time);
             if (alpha_a == 0 && alpha_b == 0) continue;
-            const double px = ca.x + side * sides[i - 1].x, py = ca.y + side * sides[i - 1].y;
-            const double qx = cb.x + side * sides[i].x, qy = cb.y + side * sides[i].y;
+            const float fs = static_cast<float>(side);
+            const double px = ca.x + fs * sides[i - 1].x, py = ca.y + fs * sides[i - 1].y;
+            const double qx = cb.x + fs * sides[i].x, qy = cb.y + fs * sides[i].y;
             const double len = std::hypot(qx - px, qy - py);
             if (len < 1e-6) continue;
             const double nx = -(qy - py) / len * h, ny = (qx - px) / len * h;
@@ -232,7 +233,7 @@ SDL_FPoint car_sprite_size(int sprite_w, int sprite_h) {
     if (w <= 1) w = 1;
     float h;
     if (sprite_w > 0) {
-        h = std::round(sprite_h * w / sprite_w);
+        h = std::round(static_cast<float>(sprite_h) * w / static_cast<float>(sprite_w));
     } else {
         h = std::round(22.0f * g);
         if (h <= 1) h = 1;

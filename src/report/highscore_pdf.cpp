@@ -46,7 +46,8 @@ std::string local_date() {
 std::string entry_cell(const ReportEntry& e, size_t k, std::string& xobjects) {
     double x0 = CELL_LEFT + CELL_STEP_X * static_cast<double>(k % 2);
     double centre = x0 + CELL_WIDTH / 2;
-    double top = CELL_TOP - CELL_STEP_Y * static_cast<double>(k / 2);
+    const size_t row = k / 2;  // two cells to a row
+    double top = CELL_TOP - CELL_STEP_Y * static_cast<double>(row);
     std::string out =
         pdf_format("0.8 0.8 0.8 RG 0.7 w %.2f %.2f %.2f %.2f re S\n", x0, top - 196, CELL_WIDTH, CELL_HEIGHT);
     out += centred_item(true, 13, centre, top - 14, e.title);

@@ -137,8 +137,8 @@ RgbaImage box_downscale(const RgbaImage& src, int width, int height) {
 RgbaImage fit_report_picture(const RgbaImage& src) {
     double s = static_cast<double>(REPORT_PICTURE_MAX_SIDE) / std::max(src.width, src.height);
     if (s >= 1.0) return src;
-    int w = std::max(1L, std::lround(src.width * s));
-    int h = std::max(1L, std::lround(src.height * s));
+    int w = static_cast<int>(std::max(1L, std::lround(src.width * s)));
+    int h = static_cast<int>(std::max(1L, std::lround(src.height * s)));
     return box_downscale(src, w, h);
 }
 

@@ -69,11 +69,17 @@ double wrap_progress(double delta, double period, double half) {
 // How far r moves on from a sample with clearance value q (q >= 1): past
 // every later sample that lies within the clearance, to the first one that
 // does not. Whole numbers, so the sums come out exactly as one step at a time.
+// The rays sample every 3 cells; a clearance of q cells lets a ray skip the
+// whole 3-cell strides inside it.
+constexpr int strides_within(int q) {
+    return 3 * ((q - 1) / 3);
+}
+
 struct SkipTable {
     double step[256];
     SkipTable() {
         step[0] = 3;
-        for (int q = 1; q < 256; ++q) step[q] = 3 + 3 * ((q - 1) / 3);
+        for (int q = 1; q < 256; ++q) step[q] = 3 + strides_within(q);
     }
 };
 const SkipTable kSkip;
@@ -115,7 +121,7 @@ double cast_ray_dir(const Track& track, double x, double y, double dx, double dy
         if (clear) {
             const uint8_t q = clear[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(c)];
             if (q == 0) return r;
-            r += 3 * ((q - 1) / 3);
+            r += strides_within(q);
         } else if (!is_driveable(track, c, row)) {
             return r;
         }
@@ -258,7 +264,7 @@ AiDecision decide_ai(const Car& car, const Car& other, const Track& track) {
                              static_cast<size_t>(track.height > 0 ? track.height : 0);
         if (track.wall_clearance.size() == cells && cell_index(x, track.width, c) && cell_index(y, track.height, row)) {
             const uint8_t q = track.wall_clearance[static_cast<size_t>(row) * track.width + c];
-            if (q > 0) first = 3 + 3 * ((q - 1) / 3);
+            if (q > 0) first = 3 + strides_within(q);
         }
     }
 

@@ -28,7 +28,7 @@ Controls effective_controls(Car& car) {
     return out;
 }
 
-void step_car(Car& car, const Controls& ctl, double resistance) {
+void step_car(Car& car, const Controls& controls, double resistance) {
     CarState& st = car.state;
     const double theta = st.heading;
     double f = st.drive;
@@ -41,21 +41,21 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
     // Above SIM_HANDBRAKE_DRIFT the handbrake locks the car into a drift and
     // bleeds the drive; below it (nearly standing) the handbrake reverses
     // instead. Reversing pulls harder than the engine: braking bites.
-    if (ctl.handbrake && f > SIM_HANDBRAKE_DRIFT) {
+    if (controls.handbrake && f > SIM_HANDBRAKE_DRIFT) {
         f *= SIM_HANDBRAKE_BLEED;
-        if (ctl.accelerate) {
+        if (controls.accelerate) {
             f += (SIM_REV_MAX - f) * SIM_ACC * SIM_ACC_GAIN;
             if (f > SIM_DRIVE_MAX) f = SIM_DRIVE_MAX;
         }
         a = std::fabs(f);
         drift_motion = true;
     } else {
-        if (ctl.handbrake) {
+        if (controls.handbrake) {
             drifting = 0;
             double rev = f - (SIM_REV_MAX + f) * SIM_ACC * SIM_REV_GAIN;
             f = rev > -SIM_REV_TOP * SIM_REV_MAX ? rev : -SIM_REV_TOP * SIM_REV_MAX;
         }
-        if (ctl.accelerate) {
+        if (controls.accelerate) {
             f += (SIM_REV_MAX - f) * SIM_ACC * SIM_ACC_GAIN;
             if (f > SIM_DRIVE_MAX) f = SIM_DRIVE_MAX;
         }
@@ -67,13 +67,13 @@ void step_car(Car& car, const Controls& ctl, double resistance) {
             // Turn rate grows with speed but levels off: a crawling car
             // barely turns, a fast one turns about as sharply as a medium one.
             double t = SIM_TURN * a * (1 / (SIM_TURN_CURVE * a + SIM_TURN_FLOOR)) * g;
-            turn = turn_sign(ctl) * t;
+            turn = turn_sign(controls) * t;
             mx = SIM_GRIP * f * h_dir.cos + (1 - SIM_GRIP) * vx;
             my = SIM_GRIP * f * h_dir.sin + (1 - SIM_GRIP) * vy;
         }
     }
     if (drift_motion) {
-        turn = turn_sign(ctl) * SIM_TURN * SIM_TURN_SK;
+        turn = turn_sign(controls) * SIM_TURN * SIM_TURN_SK;
         mx = SIM_SKID_THR * f * h_dir.cos + SIM_SKID * vx;
         my = SIM_SKID_THR * f * h_dir.sin + SIM_SKID * vy;
         if (SIM_SIDE_GRIP > 0) {

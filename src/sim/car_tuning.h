@@ -55,7 +55,9 @@
     X(SIM_SPIN, 15.0, "1", "how much a knock off the centre turns the car")                                            \
     X(SIM_SPIN_LIMIT, 0.25, "rad", "the most one knock turns a car")
 
-#define DUSTLAP_TUNING_CONSTANT(name, value, unit, help) constexpr double name = value;
+// `name` is the constant being declared, which cannot stand in parentheses.
+#define DUSTLAP_TUNING_CONSTANT(name, value, unit, help) \
+    constexpr double name = (value);  // NOLINT(bugprone-macro-parentheses)
 DUSTLAP_CAR_TUNING(DUSTLAP_TUNING_CONSTANT)
 #undef DUSTLAP_TUNING_CONSTANT
 
@@ -67,6 +69,6 @@ struct CarTunable {
     const char* help;
 };
 
-#define DUSTLAP_TUNING_ROW(name, value, unit, help) CarTunable{#name, value, unit, help},
+#define DUSTLAP_TUNING_ROW(name, value, unit, help) CarTunable{#name, (value), (unit), (help)},
 constexpr CarTunable kCarTuning[] = {DUSTLAP_CAR_TUNING(DUSTLAP_TUNING_ROW)};
 #undef DUSTLAP_TUNING_ROW

@@ -16,3 +16,7 @@ const std::string& data_dir() {
 std::string data_path(const std::string& file_name) {
     return data_dir() + file_name;
 }
+
+std::string own_tracks_dir() {
+    return data_dir().empty() ? std::string() : data_dir() + "tracks/";
+}

@@ -18,3 +18,8 @@ void set_data_dir_source(DataDirSource source);
 const std::string& data_dir();
 // The prefix followed by the file name.
 std::string data_path(const std::string& file_name);
+
+// The folder of the players' own tracks (see track/own_tracks.h): "tracks/"
+// in the per-user data folder, ending in a separator; empty when the
+// platform has no per-user folder (own tracks then have nowhere to live).
+std::string own_tracks_dir();

@@ -60,7 +60,7 @@ void build_road_distance(Track& track) {
     // The distance class of each squared distance up to 25; beyond, 5.
     uint8_t cls[26];
     for (int d2 = 0; d2 <= 25; ++d2) {
-        const int d = static_cast<int>(std::sqrt(static_cast<double>(d2)) + 0.5);
+        const int d = static_cast<int>(std::lround(std::sqrt(static_cast<double>(d2))));
         cls[d2] = static_cast<uint8_t>(d > 5 ? 5 : (d < 1 ? 1 : d));
     }
     std::vector<uint8_t> best(static_cast<size_t>(w));

@@ -105,38 +105,14 @@ double start_angle_for(const Track& t) {
     return std::atan2(ny, nx);
 }
 
-}  // namespace
-
-bool read_track_grid(const std::string& path, Track& track, std::string* problem, std::FILE* messages) {
+// The start is the first '*' in reading order; the goal line is the box round
+// every '!'. A grid without either still goes to `track` (it can be drawn).
+bool find_markers(Track t, Track& track, std::string* problem, const std::string& path, std::FILE* messages) {
     auto fail = [problem](const std::string& why) {
         if (problem) *problem = why;
         return false;
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return fail("file cannot be read");
-    ByteReader in(file.get());
-    int64_t w = 0, h = 0;
-    if (!read_int(in, w) || !read_int(in, h) || w < 1 || h < 1) return fail("no grid size on the first line");
-    if (w > kMaxTrackSide || h > kMaxTrackSide || w * h > kMaxTrackCells) {
-        if (messages)
-            std::fprintf(messages,
-                         "load_track(%s): grid %lldx%lld is too large (at most %d cells a side, %lld cells)\n",
-                         path.c_str(), static_cast<long long>(w), static_cast<long long>(h), kMaxTrackSide,
-                         static_cast<long long>(kMaxTrackCells));
-        return fail("grid too large");
-    }
-
-    Track t;
-    t.width = static_cast<int32_t>(w);
-    t.height = static_cast<int32_t>(h);
-    t.cells.assign(static_cast<size_t>(w * h), 'g');
-    in.get();  // the one byte after the height, normally the header's newline
-    for (int32_t r = 0; r < t.height; ++r)
-        if (!read_row(in, &t.cells[static_cast<size_t>(r) * t.width], t.width))
-            return fail("grid ends after " + std::to_string(r) + " of " + std::to_string(t.height) + " rows");
-
-    // The start is the first '*' in reading order; the goal line is the box
-    // round every '!'. Both are rare, so each row is searched for them.
+    // Both are rare, so each row is searched for them.
     bool have_start = false, have_goal = false;
     for (int32_t r = 0; r < t.height; ++r) {
         const uint8_t* row = &t.cells[static_cast<size_t>(r) * t.width];
@@ -173,6 +149,53 @@ bool read_track_grid(const std::string& path, Track& track, std::string* problem
     t.start_angle = start_angle_for(t);
     track = std::move(t);
     return true;
+}
+
+}  // namespace
+
+bool track_from_cells(int32_t width, int32_t height, std::vector<uint8_t> cells, Track& track, std::string* problem) {
+    if (width < 1 || height < 1 || cells.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        if (problem) *problem = "no grid";
+        return false;
+    }
+    Track t;
+    t.width = width;
+    t.height = height;
+    t.cells = std::move(cells);
+    if (!find_markers(std::move(t), track, problem, std::string(), nullptr)) return false;
+    build_road_maps(track);
+    return true;
+}
+
+bool read_track_grid(const std::string& path, Track& track, std::string* problem, std::FILE* messages) {
+    auto fail = [problem](const std::string& why) {
+        if (problem) *problem = why;
+        return false;
+    };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return fail("file cannot be read");
+    ByteReader in(file.get());
+    int64_t w = 0, h = 0;
+    if (!read_int(in, w) || !read_int(in, h) || w < 1 || h < 1) return fail("no grid size on the first line");
+    if (w > kMaxTrackSide || h > kMaxTrackSide || w * h > kMaxTrackCells) {
+        if (messages)
+            std::fprintf(messages,
+                         "load_track(%s): grid %lldx%lld is too large (at most %d cells a side, %lld cells)\n",
+                         path.c_str(), static_cast<long long>(w), static_cast<long long>(h), kMaxTrackSide,
+                         static_cast<long long>(kMaxTrackCells));
+        return fail("grid too large");
+    }
+
+    Track t;
+    t.width = static_cast<int32_t>(w);
+    t.height = static_cast<int32_t>(h);
+    t.cells.assign(static_cast<size_t>(w * h), 'g');
+    in.get();  // the one byte after the height, normally the header's newline
+    for (int32_t r = 0; r < t.height; ++r)
+        if (!read_row(in, &t.cells[static_cast<size_t>(r) * t.width], t.width))
+            return fail("grid ends after " + std::to_string(r) + " of " + std::to_string(t.height) + " rows");
+
+    return find_markers(std::move(t), track, problem, messages ? path : std::string(), messages);
 }
 
 bool load_track(const std::string& path, Track& track, std::FILE* messages) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "track/track.h"
 
@@ -22,6 +23,11 @@ constexpr int64_t kMaxTrackCells = int64_t{4096} * 4096;
 // can be drawn. Otherwise `track` keeps its previous contents. The messages of
 // load_track go to `messages`.
 bool read_track_grid(const std::string& path, Track& track, std::string* problem, std::FILE* messages = nullptr);
+
+// A track from a grid made in memory (the track editor's): its markers found
+// and its maps built as a file's would be. False, with `problem` as above,
+// when the grid lacks a marker or its size is not that of the cells.
+bool track_from_cells(int32_t width, int32_t height, std::vector<uint8_t> cells, Track& track, std::string* problem);
 
 // Overwrites `track` only on success; on failure it keeps its previous
 // contents and says why on `messages` (nothing when it is null).

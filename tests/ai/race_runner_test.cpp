@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "race/race_frame.h"
+#include "race/substep.h"
+#include "sim/world_scale.h"
 #include "test_env.h"
 #include "track/track_loader.h"
 
@@ -134,6 +138,61 @@ TEST(RaceRunner, WithoutArcadeContactTheCarsAlsoGetRound) {
     RaceSetup setup;
     setup.arcade = false;
     expect_raced("no contact", run_race(make_default_track(), setup), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A race is saved by copying its state and put back by assigning it: the
+// same steps from the same state, the computer drivers' memory included,
+// come out the same, as a race replayed from a confirmed step must.
+TEST(RaceState, ARestoredRaceRunsAsTheSavedOneDid) {
+    const Track oval = make_default_track();
+    RaceConfig config;
+    config.track = &oval;
+    config.substeps = substeps_per_step();
+    config.arcade = true;
+    config.body = car_body_at_scale(world_scale_for_size(16384, 16384, oval.width, oval.height));
+    RaceState race;
+    race.red.player = 1;
+    race.blue.player = 2;
+    reset_racer(race.red, oval, -1, config.body);
+    reset_racer(race.blue, oval, +1, config.body);
+    race.session.laps = 3;
+    FrameDrivers computer;
+    computer.red_ai = computer.blue_ai = true;
+    RaceEvents events;
+    uint32_t ticks = 1000;
+    // Frames of 33 ms: several steps on one decision, and contact between
+    // the cars at the start.
+    auto frames = [&](RaceState& state, int n, uint32_t& accumulator) {
+        std::vector<CarState> seen;
+        for (int f = 0; f < n; ++f) {
+            ticks += 33;
+            accumulator += 33;
+            FrameInput input;
+            input.wall_ticks = ticks;
+            advance_race_frame(state, config, input, accumulator, computer, FrameHooks{}, events);
+            seen.push_back(state.red.car.state);
+            seen.push_back(state.blue.car.state);
+        }
+        return seen;
+    };
+    uint32_t acc = 0;
+    frames(race, 200, acc);  // away from the start
+    const RaceState saved = race;
+    const uint32_t saved_ticks = ticks, saved_acc = acc;
+    const std::vector<CarState> first = frames(race, 300, acc);
+    race = saved;
+    ticks = saved_ticks;
+    acc = saved_acc;
+    const std::vector<CarState> again = frames(race, 300, acc);
+    ASSERT_EQ(first.size(), again.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(std::memcmp(&first[i], &again[i], sizeof(CarState)), 0) << "frame " << i / 2;
+    }
+    EXPECT_GT(saved.red.ai.last_ms, 0u) << "the drivers' memory is part of what was saved";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A course measured as a circuit: turning, hairpins and straights, on small
 // courses whose figures are known, and the figures every shipped course must
 // meet to be a circuit rather than a comb of hairpins.
-#include "course_figures.h"
+#include "course/course_figures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "track_shape.h"
+#include "course/track_shape.h"
 
 namespace fs = std::filesystem;
 

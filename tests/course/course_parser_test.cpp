@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "track_shape.h"
+#include "course/track_shape.h"
 
 namespace {
 
@@ -39,8 +39,11 @@ TEST(CourseParser, MistakesNameTheirLine) {
         {"road 201\n", "line 7: cannot read \"road\""},
         {"corner 100 100 30 300\n", "line 7: cannot read \"corner\""},
         {"river 500 0 0 10 10\n", "line 7: cannot read \"river\""},
-        {"corner 500 100 30\n", "corner 3 lies off the grid"},
-        {"corner 100 -1 30\n", "corner 3 lies off the grid"},
+        {"corner 900 100 30\n", "corner 3 lies far off the grid"},
+        {"corner 100 -301 30\n", "corner 3 lies far off the grid"},
+        {"corner 1e12 100 30\n", "corner 3 lies far off the grid"},
+        {"corner 2e8 2e8 30\n", "corner 3 lies far off the grid"},
+        {"corner 100 100 1e9\n", "corner 3 lies far off the grid"},
         {"pool 5000 100 20 20\n", "water or scenery lies far off the grid"},
         {"overhang 100 100 1000\n", "water or scenery lies far off the grid"},
     };
@@ -81,3 +84,19 @@ TEST(CourseParser, AnOverlongLapIsRefused) {
 }
 
 }  // namespace
+
+// A course being edited may hold a corner a little beyond its grid; it
+// reads, but it does not build.
+TEST(CourseParser, ACornerJustOffTheGridReadsButDoesNotBuild) {
+    for (const char* corner : {"corner 500 100 30\n", "corner 100 -1 30\n"}) {
+        Course c;
+        std::string error;
+        ASSERT_TRUE(parse_course(kBase + corner, c, error)) << error;
+        std::vector<RouteSample> route;
+        CourseSpot spot;
+        EXPECT_FALSE(build_route(c, route, error, &spot));
+        EXPECT_EQ(error, "corner 3 lies off the grid");
+        EXPECT_TRUE(spot.known);
+        EXPECT_EQ(spot.corner, 3);
+    }
+}

@@ -17,9 +17,9 @@
 
 #include "asset_job.h"
 #include "car_art.h"
-#include "noise.h"
-#include "track_painter.h"
-#include "track_shape.h"
+#include "course/noise.h"
+#include "course/track_painter.h"
+#include "course/track_shape.h"
 
 namespace {
 

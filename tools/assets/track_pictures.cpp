@@ -2,8 +2,6 @@
 // thumbnails, report) from the same per-cell geometry that made its grid
 // (track_painter.h). Every cell's centre pixel shows road exactly when the
 // grid lets a car drive there. Pictures are opaque RGB.
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -16,44 +14,19 @@
 #include "asset_job.h"
 #include "base/atomic_file.h"
 #include "base/parallel_for.h"
-#include "base/striped_png.h"
-#include "track_painter.h"
-#include "track_shape.h"
+#include "course/course_picture.h"
+#include "course/track_shape.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Rows of a strip of the picture file: about 40 strips, a few for each
-// core that decodes them, each small beside the picture.
-constexpr uint32_t kPictureStripRows = 64;
-// The picture's pixels at most: what the game holds of it at once (as a
-// texture, four bytes a pixel) must leave room in its memory budget.
-constexpr int64_t kMaxPicturePixels = 10'000'000;
-
-// Pixels per cell: three where the picture stays within its budget (a cell's
-// centre is then a pixel's centre), two on the largest grids.
-int pixels_per_cell(const CourseFields& f) {
-    return int64_t{f.width} * f.height * 9 <= kMaxPicturePixels ? 3 : 2;
-}
-
 bool draw_picture(const Course& course, const CourseFields& f, const std::string& png_path) {
-    const int k = pixels_per_cell(f);
-    const int pw = f.width * k, ph = f.height * k;
-    const size_t pitch = static_cast<size_t>(pw) * 3;
-    std::vector<uint8_t> rgb(pitch * ph);
-    const auto painter = make_track_painter(course, f);
-    // in bands of rows over every processor: the painting is the slow part
-    constexpr int kBand = 32;
-    const size_t bands = static_cast<size_t>((ph + kBand - 1) / kBand);
-    parallel_for(bands, worker_threads(64), [&](size_t b) {
-        const int r0 = static_cast<int>(b) * kBand, r1 = std::min(ph, r0 + kBand);
-        paint_track_rows(*painter, 0, 0, k, pw, r0, r1, true, rgb.data() + static_cast<size_t>(r0) * pitch, pitch);
-    });
-    // In strips that the game decodes side by side (see base/striped_png.h).
+    // painted on every processor: the painting is the slow part
+    CoursePicture picture;
     std::vector<uint8_t> png;
-    bool ok = encode_striped_png(rgb.data(), static_cast<uint32_t>(pw), static_cast<uint32_t>(ph), pitch,
-                                 kPictureStripRows, Z_DEFAULT_COMPRESSION, png);
+    bool ok = paint_course_picture(course, f, worker_threads(64), picture) &&
+              encode_course_picture(picture, worker_threads(64), png);
     if (!ok) std::fprintf(stderr, "track picture %s: cannot encode\n", png_path.c_str());
     if (ok && !replace_file_atomic(png_path, png.data(), png.size())) {
         std::fprintf(stderr, "track picture %s: cannot write\n", png_path.c_str());

@@ -1,6 +1,7 @@
-// The shipped tracks are written as .course descriptions (see track_shape.h);
-// each becomes the .trk grid the game reads. A plain .trk in the source
-// folder is copied as it is.
+// The shipped tracks are written as .course descriptions (see
+// course/track_shape.h); each becomes the .trk grid the game reads, and goes
+// beside it as it is, for the track editor to start from. A plain .trk in the
+// source folder is copied as it is.
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "asset_job.h"
-#include "track_shape.h"
+#include "course/track_shape.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,8 @@ void remove_retired(const fs::path& from, const fs::path& to) {
     std::vector<fs::path> retired;
     for (const auto& entry : fs::directory_iterator(to, ec)) {
         const fs::path& p = entry.path();
-        if ((p.extension() == ".trk" || p.extension() == ".png") && !shipped.count(p.stem().string()))
+        if ((p.extension() == ".trk" || p.extension() == ".png" || p.extension() == ".course") &&
+            !shipped.count(p.stem().string()))
             retired.push_back(p);
     }
     for (const fs::path& p : retired) fs::remove(p, ec);
@@ -70,8 +72,10 @@ bool make_tracks(const AssetContext& ctx) {
         if (!entry.is_regular_file(ec)) continue;
         if (entry.path().extension() == ".trk")
             ok = copy_file_if_changed(entry.path().string(), (to / entry.path().filename()).string()) && ok;
-        else if (entry.path().extension() == ".course")
+        else if (entry.path().extension() == ".course") {
             courses.push_back(entry.path());
+            ok = copy_file_if_changed(entry.path().string(), (to / entry.path().filename()).string()) && ok;
+        }
     }
     if (ec) return false;
     std::atomic<size_t> next{0};

@@ -1,6 +1,6 @@
-#include "track_painter.h"
+#include "course/track_painter.h"
 
-#include "noise.h"
+#include "course/noise.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,14 @@
-#include "track_shape.h"
+#include "course/track_shape.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <initializer_list>
 #include <sstream>
+
+#include "base/regular_file.h"
 
 namespace {
 
@@ -213,9 +217,9 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
         } else if (word == "theme") {
             if (!(f >> course.theme)) return bad();
         } else if (word == "surface") {
-            if (!(f >> course.surface) || (course.surface != "tarmac" && course.surface != "gravel" &&
-                                           course.surface != "dirt" && course.surface != "sand" &&
-                                           course.surface != "snow"))
+            if (!(f >> course.surface) ||
+                (course.surface != "tarmac" && course.surface != "gravel" && course.surface != "dirt" &&
+                 course.surface != "sand" && course.surface != "snow"))
                 return bad();
         } else if (word == "road") {
             if (!(f >> road) || road < 8 || road > kMaxRoad) return bad();
@@ -223,8 +227,7 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
             if (!(f >> kerb) || kerb < 0 || kerb > 4) return bad();
         } else if (word == "corner") {
             CoursePoint p;
-            if (!(f >> p.x >> p.y >> p.radius) || p.radius <= 0 || course.corners.size() >= kMaxCorners)
-                return bad();
+            if (!(f >> p.x >> p.y >> p.radius) || p.radius <= 0 || course.corners.size() >= kMaxCorners) return bad();
             p.width = road;
             double wd = 0;
             if (f >> wd) {
@@ -265,15 +268,17 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
     }
     if (course.width == 0) return fail(error, "no size");
     if (course.corners.size() < 3) return fail(error, "fewer than three corners");
-    // corners on the grid; water and scenery within a grid's size of it
+    // corners, water and scenery within a grid's size of the grid (the
+    // builder wants the corners on it, but a course being edited may have
+    // one beyond it for a while)
     const double w = course.width, h = course.height;
     auto near_grid = [&](double x, double y, double r) {
         return x >= -w && x <= 2 * w && y >= -h && y <= 2 * h && r <= std::max(w, h);
     };
     for (size_t i = 0; i < course.corners.size(); ++i) {
         const CoursePoint& p = course.corners[i];
-        if (!(p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h && p.radius <= std::max(w, h)))
-            return fail(error, "corner " + std::to_string(i) + " lies off the grid");
+        if (!near_grid(p.x, p.y, p.radius))
+            return fail(error, "corner " + std::to_string(i) + " lies far off the grid");
     }
     bool placed = true;
     for (const CourseRiver& r : course.rivers)
@@ -287,7 +292,68 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
     return true;
 }
 
-bool build_route(const Course& course, std::vector<RouteSample>& route, std::string& error) {
+namespace {
+
+// The shortest decimal that reads back as the same double.
+std::string number_text(double v) {
+    char buf[40];
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return buf;
+    }
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+}  // namespace
+
+std::string course_text(const Course& course) {
+    std::string out;
+    auto line = [&out](const std::string& word, std::initializer_list<double> values) {
+        out += word;
+        for (double v : values) out += ' ' + number_text(v);
+        out += '\n';
+    };
+    line("size", {static_cast<double>(course.width), static_cast<double>(course.height)});
+    if (!course.theme.empty()) out += "theme " + course.theme + "\n";
+    out += "surface " + course.surface + "\n";
+    double kerb = 3;  // the parser's default
+    for (const CoursePoint& p : course.corners) {
+        if (p.kerb != kerb) line("kerb", {kerb = p.kerb});
+        line("corner", {p.x, p.y, p.radius, p.width});
+    }
+    line("goal", {static_cast<double>(course.goal_corner), course.goal_fraction});
+    for (const CourseRiver& r : course.rivers) {
+        out += "river " + number_text(r.width);
+        for (double v : r.xy) out += ' ' + number_text(v);
+        out += '\n';
+    }
+    for (const CoursePool& p : course.pools) line("pool", {p.x, p.y, p.rx, p.ry});
+    for (const CourseCrossing& c : course.crossings) line("crossing", {c.x, c.y, c.r});
+    for (const CourseOverhang& o : course.overhangs) line("overhang", {o.x, o.y, o.r});
+    return out;
+}
+
+bool build_route(const Course& course, std::vector<RouteSample>& route, std::string& error, CourseSpot* spot) {
+    auto at_corner = [&](int i) {
+        const CoursePoint& p = course.corners[static_cast<size_t>(i)];
+        if (spot) *spot = CourseSpot{true, p.x, p.y, i};
+    };
+    if (course.corners.size() < 3) return fail(error, "fewer than three corners");
+    for (size_t i = 0; i < course.corners.size(); ++i) {
+        const CoursePoint& p = course.corners[i];
+        if (!(p.radius > 0 && p.width > 0)) {
+            at_corner(static_cast<int>(i));
+            return fail(error, "corner " + std::to_string(i) + " has no radius or no width");
+        }
+        if (!(p.x >= 0 && p.x <= course.width && p.y >= 0 && p.y <= course.height)) {
+            at_corner(static_cast<int>(i));
+            return fail(error, "corner " + std::to_string(i) + " lies off the grid");
+        }
+    }
     const int n = static_cast<int>(course.corners.size());
     auto at = [&](int i) { return V{course.corners[(i % n + n) % n].x, course.corners[(i % n + n) % n].y}; };
     std::vector<V> arc_a(n), arc_b(n);
@@ -295,8 +361,10 @@ bool build_route(const Course& course, std::vector<RouteSample>& route, std::str
     for (int i = 0; i < n; ++i) {
         V p = at(i), u_in = unit(p - at(i - 1)), u_out = unit(at(i + 1) - p);
         double turn = std::atan2(cross(u_in, u_out), dot(u_in, u_out));
-        if (std::fabs(turn) > kPi * 0.95)
+        if (std::fabs(turn) > kPi * 0.95) {
+            at_corner(i);
             return fail(error, "corner " + std::to_string(i) + " turns back on itself; split it into two");
+        }
         arcs[i] = corner_arc(course, i);
         arc_a[i] = arcs[i].a;
         arc_b[i] = arcs[i].b;
@@ -308,6 +376,10 @@ bool build_route(const Course& course, std::vector<RouteSample>& route, std::str
             char buf[160];
             std::snprintf(buf, sizeof buf, "corners %d and %d are %.0f apart, their arcs need %.0f", i, (i + 1) % n,
                           room, need);
+            if (spot) {
+                const V mid = (at(i) + at(i + 1)) * 0.5;
+                *spot = CourseSpot{true, mid.x, mid.y, i};
+            }
             return fail(error, buf);
         }
     }
@@ -410,9 +482,12 @@ bool build_route(const Course& course, std::vector<RouteSample>& route, std::str
     return !route.empty();
 }
 
-bool build_fields(const Course& course, CourseFields& fields, std::string& error) {
+bool build_fields(const Course& course, CourseFields& fields, std::string& error, CourseSpot* spot) {
     std::vector<RouteSample> route;
-    if (!build_route(course, route, error)) return false;
+    if (!build_route(course, route, error, spot)) return false;
+    auto at = [spot](double x, double y) {
+        if (spot) *spot = CourseSpot{true, x, y, -1};
+    };
     const int32_t w = course.width, h = course.height;
     const size_t cells = static_cast<size_t>(w) * h;
     fields = CourseFields{};
@@ -477,8 +552,10 @@ bool build_fields(const Course& course, CourseFields& fields, std::string& error
     }
     for (int32_t r = 0; r < h; ++r)
         for (int32_t c = 0; c < w; ++c)
-            if ((r < 3 || c < 3 || r >= h - 3 || c >= w - 3) && fields.cells[static_cast<size_t>(r) * w + c] != 'g')
+            if ((r < 3 || c < 3 || r >= h - 3 || c >= w - 3) && fields.cells[static_cast<size_t>(r) * w + c] != 'g') {
+                at(c + 0.5, r + 0.5);
                 return fail(error, "road reaches the grid's rim at " + std::to_string(c) + "," + std::to_string(r));
+            }
 
     // parts of the route that come close in space but are far apart along the
     // lap need a wall between them, except at a declared crossing
@@ -496,11 +573,13 @@ bool build_fields(const Course& course, CourseFields& fields, std::string& error
             char buf[160];
             std::snprintf(buf, sizeof buf, "route at %.0f,%.0f comes within %.0f cells of itself at %.0f,%.0f", a.x,
                           a.y, d, b.x, b.y);
+            at((a.x + b.x) / 2, (a.y + b.y) / 2);
             return fail(error, buf);
         }
 
     // goal line across the first straight, the start marker ahead of it
     const RouteSample& g = route.front();
+    at(g.x, g.y);
     if (std::fabs(g.tx) > 1e-9 && std::fabs(g.ty) > 1e-9) return fail(error, "the goal straight is not along an axis");
     fields.goal_vertical = std::fabs(g.tx) > 0.5;
     const int gc = static_cast<int>(std::floor(g.x)), gr = static_cast<int>(std::floor(g.y));
@@ -521,6 +600,7 @@ bool build_fields(const Course& course, CourseFields& fields, std::string& error
     fields.start_dx = g.tx;
     fields.start_dy = g.ty;
     if (cell(fields.start_col, fields.start_row) != '.') return fail(error, "the start is not on road");
+    if (spot) *spot = CourseSpot{};
     cell(fields.start_col, fields.start_row) = '*';
     return true;
 }
@@ -536,10 +616,25 @@ std::string track_text(const CourseFields& fields) {
     return out;
 }
 
+bool read_course_file(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    std::FILE* f = fopen_regular_file(path, "rb");
+    if (!f) return fail(error, errno == ENOENT ? "no such file" : "cannot read the file");
+    // one byte beyond the bound tells a file that is too large
+    text.resize(kMaxCourseBytes + 1);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    const bool read_error = std::ferror(f) != 0;
+    std::fclose(f);
+    if (read_error || text.size() > kMaxCourseBytes) {
+        text.clear();
+        return fail(error, read_error ? "cannot read the file"
+                                      : "the file is larger than " + std::to_string(kMaxCourseBytes >> 10) + " kB");
+    }
+    return true;
+}
+
 bool load_course(const std::string& path, Course& course, CourseFields& fields, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(error, "cannot read the file");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse_course(text.str(), course, error) && build_fields(course, fields, error);
+    std::string text;
+    return read_course_file(path, text, error) && parse_course(text, course, error) &&
+           build_fields(course, fields, error);
 }

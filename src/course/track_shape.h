@@ -98,20 +98,36 @@ struct CourseFields {
     double start_dx = 1, start_dy = 0;  // direction of travel at the start
 };
 
+// Where on the grid a refusal is about, when it is about a place (the track
+// editor shows it there).
+struct CourseSpot {
+    bool known = false;
+    double x = 0, y = 0;
+    int32_t corner = -1;  // the corner it concerns, -1 none
+};
+
 // Reads the text; false with a message naming the line on a mistake.
 bool parse_course(const std::string& text, Course& course, std::string& error);
 
+// The text of a course that parse_course reads back as the same record.
+std::string course_text(const Course& course);
+
 // The centre line of the lap; false when corners are too close for their radii.
-bool build_route(const Course& course, std::vector<RouteSample>& route, std::string& error);
+bool build_route(const Course& course, std::vector<RouteSample>& route, std::string& error, CourseSpot* spot = nullptr);
 
 // Rasterises the course. False when the result would not be a sound track:
 // parts of the route that run side by side with too little wall between them
 // (outside a declared crossing), a goal straight off the grid axes, or road
 // reaching the grid's rim.
-bool build_fields(const Course& course, CourseFields& fields, std::string& error);
+bool build_fields(const Course& course, CourseFields& fields, std::string& error, CourseSpot* spot = nullptr);
 
 // The grid as .trk text.
 std::string track_text(const CourseFields& fields);
+
+// A course file's text; false when it cannot be read or is larger than any
+// description needs (kMaxCourseBytes), so reading it stays small.
+constexpr size_t kMaxCourseBytes = 1 << 20;
+bool read_course_file(const std::string& path, std::string& text, std::string& error);
 
 // Reads and builds a .course file in one go.
 bool load_course(const std::string& path, Course& course, CourseFields& fields, std::string& error);

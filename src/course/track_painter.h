@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "track_shape.h"
+#include "course/track_shape.h"
 
 struct TrackPainter;
 

@@ -1,4 +1,4 @@
-#include "course_figures.h"
+#include "course/course_figures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "track_shape.h"
+#include "course/track_shape.h"
 
 struct CourseFigures {
     double length = 0;            // lap length along the centre line, cells

@@ -151,7 +151,7 @@ std::string shipped_source(const std::string& image_path, int target, bool& exac
     if (!mtime(image_path, image_time)) return {};
     for (int height : kShippedThumbnailHeights) {
         if (height < target) continue;
-        const std::string copy = shipped_thumbnail_path(image_path, height);
+        std::string copy = shipped_thumbnail_path(image_path, height);
         if (!mtime(copy, copy_time) || copy_time < image_time || !cache_has_size(copy, image_path, height)) continue;
         exact = height == target;
         return copy;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/frame_pacing.h"
 #include "app/game_race.h"
 #include "app/launch_options.h"
 #include "app/net_game.h"
@@ -21,6 +20,7 @@
 #include "base/log_sink.h"
 #include "frontend/menu.h"
 #include "render/font_set.h"
+#include "render/frame_pacing.h"
 
 struct AudioEngine;
 

@@ -15,7 +15,7 @@
 #include "track/track_slots.h"
 
 void GameLoop::reset_cars() {
-    race_.reset_cars(stage_.track(), stage_.slot(), car_body_at_scale(world_scale));
+    race_.reset_cars(stage_.track(), stage_.key(), car_body_at_scale(world_scale));
     screen_.reset(race_.state(), now_ticks());
 }
 
@@ -68,11 +68,13 @@ void GameLoop::initial_setup() {
 
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool menu_started = false;
+    MenuTrackChoice choice;
     if (options_.menu || options_.help_screen) {
         if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &menu_started, &race_.name(1),
-                      &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems(), &options_.lap_table))
+                      &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems(), &options_.lap_table,
+                      &choice))
             running_ = false;
-        apply_menu_choice(mode, laps, slot);
+        apply_menu_choice(mode, laps, slot, choice.own_track);
     } else if (straight_in) {
         race_.set_mode(options_.start_laps < 1, options_.start_laps);
     } else {
@@ -81,11 +83,11 @@ void GameLoop::initial_setup() {
             window_, renderer_, audio_, fonts_, fullscreen_, now_ticks, [this] { stage_.attach_deferred_picture(); },
             &overlays_.problems());
         stage_.attach_deferred_picture();
-        if (!go_on ||
-            !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
-                      &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table))
+        if (!go_on || !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
+                                &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems(),
+                                &options_.lap_table, &choice))
             running_ = false;
-        apply_menu_choice(mode, laps, slot);
+        apply_menu_choice(mode, laps, slot, choice.own_track);
     }
 
     reset_cars();
@@ -95,9 +97,9 @@ void GameLoop::initial_setup() {
     SDL_SetRelativeMouseMode(SDL_TRUE);
 }
 
-void GameLoop::apply_menu_choice(int mode, int laps, int slot) {
+void GameLoop::apply_menu_choice(int mode, int laps, int slot, const std::string& own_track) {
     race_.set_mode(mode == 0, laps);
-    const std::string& path = stage_.slot_path(slot);
+    const std::string& path = own_track.empty() ? stage_.slot_path(slot) : own_track;
     if (path.empty() || path == stage_.path()) return;
     screen_.drop_track_tiles();
     stage_.load(path);
@@ -109,13 +111,14 @@ void GameLoop::go_to_menu() {
     sound_.leave_race();
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool started = false;
+    MenuTrackChoice choice;
     if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &started, &race_.name(1),
-                  &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table)) {
+                  &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table, &choice)) {
         running_ = false;
         return;
     }
     SDL_SetRelativeMouseMode(SDL_TRUE);
-    apply_menu_choice(mode, laps, slot);
+    apply_menu_choice(mode, laps, slot, choice.own_track);
     sound_.enter_race();
     reset_cars();
     begin_race(started);

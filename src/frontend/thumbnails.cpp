@@ -112,7 +112,7 @@ SDL_Surface* area_downscale(SDL_Surface* source, int w2, int h2) {
 }
 
 bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int target_h, double scale,
-                    SDL_Texture*& texture, int& w, int& h) {
+                    SDL_Texture*& texture, int& w, int& h, const std::string& cache_name) {
     if (texture) SDL_DestroyTexture(texture);
     texture = nullptr;
     w = h = 0;
@@ -120,8 +120,8 @@ bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int t
     // An empty cache folder means the game has nowhere of the player's to
     // keep thumbnails: make them afresh each visit rather than write elsewhere.
     const std::string cache_dir = thumbnail_cache_dir();
-    const std::string cache =
-        cache_dir.empty() ? std::string() : (fs::path(cache_dir) / fs::path(image_path).filename()).string();
+    const fs::path cached = cache_name.empty() ? fs::path(image_path).filename() : fs::path(cache_name);
+    const std::string cache = cache_dir.empty() ? std::string() : (fs::path(cache_dir) / cached).string();
 
     SDL_Surface* result = nullptr;
     fs::file_time_type image_time, cache_time;

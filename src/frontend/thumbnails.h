@@ -27,6 +27,8 @@ SDL_Surface* area_downscale(SDL_Surface* source, int w2, int h2);
 // Makes the texture of the picture at `target_h` output pixels high (never
 // enlarged), through the cache. `texture` is released first; on success it
 // holds the new texture and w, h its logical size (pixels / scale). On failure
-// it is null, w = h = 0 and SDL's error says why.
+// it is null, w = h = 0 and SDL's error says why. The cached copy is named as
+// the picture unless `cache_name` names it (pictures of one name from two
+// folders must not share a copy).
 bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int target_h, double scale,
-                    SDL_Texture*& texture, int& w, int& h);
+                    SDL_Texture*& texture, int& w, int& h, const std::string& cache_name = std::string());

@@ -10,6 +10,7 @@
 #include "base/install_paths.h"
 #include "frontend/intro.h"
 #include "frontend/menu.h"
+#include "frontend/menu_names.h"
 #include "render/render_settings.h"
 #include "store/data_path.h"
 #include "track/track_slots.h"
@@ -56,7 +57,10 @@ void GameLoop::initial_setup() {
     if (!data_dir().empty()) remove_stale_temp_files(data_dir());
     stage_.set_slots(scan_track_slots());
 
-    const bool straight_in = options_.fast || options_.arcade_flag || options_.ai || options_.ai2;
+    // A network race from the command line starts hosting or joining at
+    // once, on the command line's track and laps.
+    const bool network = options_.net_host || !options_.net_join_host.empty();
+    const bool straight_in = options_.fast || options_.arcade_flag || options_.ai || options_.ai2 || network;
     // The intro comes up before the first track's picture is uploaded.
     stage_.defer_pictures(!(options_.menu || options_.help_screen || straight_in));
     load_first_track();
@@ -69,7 +73,14 @@ void GameLoop::initial_setup() {
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool menu_started = false;
     MenuTrackChoice choice;
-    if (options_.menu || options_.help_screen) {
+    if (network) {
+        race_.set_mode(options_.start_laps < 1, options_.start_laps);
+        // The players' names as the menu last kept them: the host races
+        // under the red one, the joining player under the blue one.
+        race_.name(1) = kDefaultRedName;
+        race_.name(2) = kDefaultBlueName;
+        read_names_file(names_file_path(), race_.name(1), race_.name(2));
+    } else if (options_.menu || options_.help_screen) {
         if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &menu_started, &race_.name(1),
                       &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems(), &options_.lap_table,
                       &choice))
@@ -95,6 +106,14 @@ void GameLoop::initial_setup() {
     sound_.begin_run();
     begin_race(menu_started);
     SDL_SetRelativeMouseMode(SDL_TRUE);
+    if (network && running_) {
+        NetRequest request;
+        request.host = options_.net_host;
+        request.join_host = options_.net_join_host;
+        request.port = options_.net_port;
+        request.sim = options_.net_sim;
+        if (!start_network(request)) go_to_menu();
+    }
 }
 
 void GameLoop::apply_menu_choice(int mode, int laps, int slot, const std::string& own_track) {

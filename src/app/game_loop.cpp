@@ -80,6 +80,10 @@ void GameLoop::update() {
     overlays_.measure_frame(elapsed);
 
     poll_events();
+    if (net_.active()) {
+        update_network(elapsed);
+        return;
+    }
     const uint32_t t = now_ticks();
 
     if (countdown_.update(t, audio_)) {
@@ -108,9 +112,11 @@ void GameLoop::update() {
     clock_.last_alpha = alpha;
     drawn_.red_pose = interpolated_pose(race_.racer(1).car, alpha);
     drawn_.blue_pose = interpolated_pose(race_.racer(2).car, alpha);
+    for (int p = 0; p < 2; ++p) drawn_.ghosts[p] = screen_.ghosts_shown() ? race_.ghost(p + 1, alpha) : std::nullopt;
     drawn_.alpha = alpha;
     drawn_.t = t;
     drawn_.t2 = t2;
+    drawn_.wall = t;
     screen_.follow(drawn_, stage_.track(), elapsed * 0.001);
 
     // Finished cars fade out, and the race ends once both have.
@@ -126,8 +132,10 @@ void GameLoop::update() {
 void GameLoop::draw() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    screen_.draw(drawn_, stage_, race_, countdown_.look(drawn_.t2), countdown_.running());
-    overlays_.draw(drawn_.t);
+    // A joining computer has no race to show until the host's is agreed.
+    if (!(net_.phase() == NetPhase::waiting && !net_.hosting()))
+        screen_.draw(drawn_, stage_, shown_race(), shown_outcome(), countdown_.look(drawn_.t2), countdown_.running());
+    overlays_.draw(drawn_.wall);
     present();
 }
 

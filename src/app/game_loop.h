@@ -11,6 +11,7 @@
 #include "app/frame_pacing.h"
 #include "app/game_race.h"
 #include "app/launch_options.h"
+#include "app/net_game.h"
 #include "app/overlays.h"
 #include "app/player_inputs.h"
 #include "app/race_audio.h"
@@ -60,6 +61,8 @@ class GameLoop {
     Overlays& overlays() { return overlays_; }
     PlayerInputs& inputs() { return inputs_; }
     FrameClock& clock() { return clock_; }
+    NetGame& network() { return net_; }
+    const NetGame& network() const { return net_; }
     // Presentation waits for the display (key F9).
     bool vsync() const { return vsync_; }
     void set_vsync(bool on);
@@ -118,6 +121,24 @@ class GameLoop {
     void zoom_key(int direction);
     void notify(const std::string& text);
 
+    // Network races (net_flow.cpp): hosting or joining, the frame while
+    // waiting for the other computer and while racing, the race's effects,
+    // and the way back to the menu.
+    bool start_network(const NetRequest& request);
+    NetConfig network_config(const NetRequest& request) const;
+    void update_network(uint32_t elapsed);
+    void network_waiting_frame(uint32_t now, uint32_t elapsed);
+    void network_race_frame(uint32_t now, uint32_t elapsed);
+    void begin_network_race();
+    void carry_out_network(RaceEvents& events, uint32_t step, bool race_ended);
+    void network_ended(const std::string& why);
+    void leave_network(GoodbyeReason reason);
+    // The keys of a network race; true when the key was one of its own.
+    bool network_key(SDL_Scancode s);
+    // The race the screen shows: a network race's, or the local one.
+    const RaceState& shown_race() const;
+    const RaceOutcome& shown_outcome() const;
+
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     AudioEngine& audio_;
@@ -139,4 +160,8 @@ class GameLoop {
     FramePacer pacer_;  // holds frames to the refresh when vsync does not
     bool vsync_ = true;
     DrawnFrame drawn_;
+
+    NetGame net_;
+    ViewMode view_before_network_ = ViewMode::split;
+    SavedGhost network_best_ever_;  // this side's player's best-ever lap on the network race's track
 };

@@ -77,13 +77,16 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
             o.net_join_host.clear();
             o.net_port = kDefaultNetPort;
         } else if (!std::strncmp(a, kHost, sizeof kHost - 1)) {
-            uint16_t port = parse_net_port(a + sizeof kHost - 1);
-            if (port) {
+            const char* value = a + sizeof kHost - 1;
+            // 0: any free port, which the game prints as it starts hosting.
+            const bool any_port = !std::strcmp(value, "0");
+            const uint16_t port = parse_net_port(value);
+            if (port || any_port) {
                 o.net_host = true;
                 o.net_join_host.clear();
                 o.net_port = port;
             } else {
-                std::fprintf(err, "ignoring -host= (need a port 1..65535): %s\n", a);
+                std::fprintf(err, "ignoring -host= (need a port 1..65535, or 0 for any free one): %s\n", a);
             }
         } else if (!std::strncmp(a, kJoin, sizeof kJoin - 1)) {
             JoinAddress to;

@@ -62,7 +62,8 @@ void tear_down(Shell& s) {
 
 // Whether the first screen is a race (rather than the intro, menu or help).
 bool straight_to_race(const LaunchOptions& opt) {
-    return !opt.menu && !opt.help_screen && (opt.fast || opt.arcade_flag || opt.ai || opt.ai2);
+    const bool network = opt.net_host || !opt.net_join_host.empty();
+    return network || (!opt.menu && !opt.help_screen && (opt.fast || opt.arcade_flag || opt.ai || opt.ai2));
 }
 
 // The music the first screen starts with, then the finish cues every race loads.
@@ -106,9 +107,6 @@ int main(int argc, char** argv) {
         case ParseOutcome::run:
             break;
     }
-    // The network layer is built and tested; the race does not run over it yet.
-    if (opt.net_host || !opt.net_join_host.empty())
-        std::fprintf(stderr, "network races are not playable in this build yet; starting a local game\n");
     // An installed game works from its data folder; a report still lands in
     // the folder the player asked for it in.
     if (!opt.highscores_name.empty() && opt.report_path.empty())
@@ -162,8 +160,7 @@ int main(int argc, char** argv) {
     }
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
-    if (!one_shot && !opt.menu && !opt.help_screen && !opt.fast && !opt.arcade_flag && !opt.ai && !opt.ai2)
-        preload_intro_picture();
+    if (!one_shot && !opt.menu && !opt.help_screen && !straight_to_race(opt)) preload_intro_picture();
 
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");
 

@@ -45,6 +45,25 @@ void Overlays::draw_notice(uint32_t now) {
     draw_text(renderer_, font, text, x, y, hud_palette::kNotice, scale_, static_cast<uint8_t>(255 * f));
 }
 
+void Overlays::draw_lines() {
+    TTF_Font* font = fonts_.mono20;
+    if (!font || lines_.empty()) return;
+    const int h = static_cast<int>(std::lround(TTF_FontHeight(font) / scale_));
+    const int top = 262;
+    // A dark band keeps the lines readable over any track.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const SDL_Color band = unpack_rgba(hud_palette::kBand);
+    SDL_SetRenderDrawColor(renderer_, band.r, band.g, band.b, band.a);
+    const SDL_Rect r{0, top - h / 2, 1280, h * (static_cast<int>(lines_.size()) + 1)};
+    SDL_RenderFillRect(renderer_, &r);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const TextSize size = measure_text(font, lines_[i], scale_);
+        const int x = 640 - size.w / 2, y = top + static_cast<int>(i) * h;
+        draw_text(renderer_, font, lines_[i], x + 2, y + 2, hud_palette::kShadow, scale_, 170);
+        draw_text(renderer_, font, lines_[i], x, y, hud_palette::kNotice, scale_, 255);
+    }
+}
+
 void Overlays::draw_status_text(TTF_Font* font, const std::string& text, int x, int y, uint32_t colour) {
     draw_text(renderer_, font, text, x, y, colour, scale_, 255);
 }
@@ -61,6 +80,7 @@ void Overlays::draw(uint32_t now) {
         }
     }
     if (!notice_.text.empty() && now < notice_.until) draw_notice(now);
+    draw_lines();
     if (const uint8_t a = problem_notice_alpha(problems_, now))
         draw_problem_notice(renderer_, fonts_.sans13, scale_, problems_.lines, SDL_Rect{0, 0, 1280, 720}, 40, a);
 

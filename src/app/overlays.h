@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/font_set.h"
@@ -37,6 +38,10 @@ class Overlays {
     // The fade from black starts at `now`; 0: none.
     void fade_in_from(uint32_t now) { fade_in_ticks_ = now; }
     ProblemNotice& problems() { return problems_; }
+    // Lines that stay under the notice's place until replaced (what a
+    // network race is waiting for); none when empty.
+    void set_lines(std::vector<std::string> lines) { lines_ = std::move(lines); }
+    const std::vector<std::string>& lines() const { return lines_; }
 
     // Everything due at `now`, over what is drawn already.
     void draw(uint32_t now);
@@ -55,7 +60,10 @@ class Overlays {
     SDL_Renderer* renderer_;
     const FontSet& fonts_;
     double scale_;  // pixels per logical pixel
+    void draw_lines();
+
     TimedText notice_, status_;
+    std::vector<std::string> lines_;
     ProblemNotice problems_;
     bool show_fps_ = false;
     double fps_ = 0;

@@ -30,3 +30,19 @@ void PlayerInputs::read(const RaceState& race, Controls& red, Controls& blue) {
     apply_gamepad(red_pad_, red, red_options_.swap_steer_reversing, red_back);
     apply_gamepad(blue_pad_, blue, blue_options_.swap_steer_reversing, blue_back);
 }
+
+Controls PlayerInputs::read_one(bool reversing) {
+    const uint8_t* held = keyboard_override_ ? keyboard_override_ : SDL_GetKeyboardState(nullptr);
+    Controls a = map_keyboard(red_options_, reversing, held, keys_pressed_, kRedKeys);
+    Controls b = map_keyboard(blue_options_, reversing, held, keys_pressed_, kBlueKeys);
+    update_gamepad(red_pad_);
+    update_gamepad(blue_pad_);
+    apply_gamepad(red_pad_, a, red_options_.swap_steer_reversing, reversing);
+    apply_gamepad(blue_pad_, b, blue_options_.swap_steer_reversing, reversing);
+    Controls c;
+    c.accelerate = a.accelerate | b.accelerate;
+    c.handbrake = a.handbrake | b.handbrake;
+    c.left = a.left | b.left;
+    c.right = a.right | b.right;
+    return c;
+}

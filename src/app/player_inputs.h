@@ -30,6 +30,10 @@ class PlayerInputs {
     // The players' controls for this frame: keyboard, then gamepads, each as
     // that player's options say.
     void read(const RaceState& race, Controls& red, Controls& blue);
+    // One car driven from both players' keys and gamepads at once (a
+    // network race: whoever sits at this computer drives its one car);
+    // `reversing` as that car's drive is below 0.
+    Controls read_one(bool reversing);
 
     PlayerOptions& options(int player) { return player == 1 ? red_options_ : blue_options_; }
     const PlayerOptions& options(int player) const { return player == 1 ? red_options_ : blue_options_; }

@@ -82,6 +82,7 @@ void GameLoop::poll_events() {
         if (ev.type != SDL_KEYDOWN) continue;
         const SDL_Scancode s = ev.key.keysym.scancode;
         if (s < 0 || s >= kKeyStateSize) continue;
+        if (network_key(s)) continue;
         if (race_.session().race_over) {
             handle_key(s, kGameOverKeys);
             continue;
@@ -160,7 +161,10 @@ void GameLoop::menu_key(int) {
 
 void GameLoop::ghost_key(int) {
     if (SDL_GetModState() & KMOD_SHIFT) {
-        race_.use_best_ever_ghosts();
+        if (net_.raced())
+            net_.show_saved_ghost(network_best_ever_);
+        else
+            race_.use_best_ever_ghosts();
         screen_.show_ghosts(true);
         log_line("ghost: saved personal best (on)\n");
         notify("Best-Lap Ghost-Car ON");

@@ -6,7 +6,9 @@
 #include "race/lap_clock.h"
 #include "render/car_art_preload.h"
 #include "render/hud.h"
+#include "render/hud_palette.h"
 #include "render/results_table.h"
+#include "render/text.h"
 #include "render/track_tiles.h"
 #include "render/view.h"
 #include "render/world.h"
@@ -15,8 +17,31 @@ namespace {
 
 // Game over fades in, and the winner banner out, over this long.
 constexpr double kGameOverFadeMs = 2000.0;
+// How far over the car's centre its name sits, in logical pixels.
+constexpr int kNameTagLift = 14;
 
 }  // namespace
+
+void RaceScreen::draw_name_tag(const TrackStage& stage, const PlayerView& view, const CarPose& own_pose,
+                               const CarPose& pose, const std::string& name, uint8_t alpha) {
+    TTF_Font* font = fonts_.sans13;
+    if (!font || name.empty() || alpha == 0) return;
+    const SizedTexture& shown = stage.shown();
+    const ViewPlacement place = place_view(view, own_pose, stage.track(), shown.width, shown.height);
+    const double k = pixels_per_cell();
+    const double scale = fonts_.scale > 0 ? fonts_.scale : 1.0;
+    const TextSize size = measure_text(font, name, scale);
+    // Above the car, clear of its sprite at any heading.
+    const int x = static_cast<int>(std::lround(place.origin_x + k * pose.x)) - size.w / 2;
+    const int y = static_cast<int>(std::lround(place.origin_y + k * pose.y)) - size.h - kNameTagLift;
+    const ViewRect& vp = view.viewport;
+    if (x + size.w < vp.x || x > vp.x + vp.w || y + size.h < vp.y || y > vp.y + vp.h) return;
+    const SDL_Rect clip{vp.x, vp.y, vp.w, vp.h};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    draw_text(renderer_, font, name, x + 1, y + 1, hud_palette::kShadow, scale, static_cast<uint8_t>(alpha * 2 / 3));
+    draw_text(renderer_, font, name, x, y, hud_palette::kPlainText, scale, alpha);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
 
 RaceScreen::~RaceScreen() {
     destroy_view_textures(blue_);
@@ -82,17 +107,10 @@ void RaceScreen::follow(const DrawnFrame& frame, const Track& track, double dt) 
     }
 }
 
-void RaceScreen::draw(const DrawnFrame& frame, const TrackStage& stage, const GameRace& race,
-                      const CountdownLook& countdown, bool countdown_running) {
+void RaceScreen::draw(const DrawnFrame& frame, const TrackStage& stage, const RaceState& state,
+                      const RaceOutcome& outcome, const CountdownLook& countdown, bool countdown_running) {
     const uint32_t t2 = frame.t2;
-    const RaceState& state = race.state();
     const RaceSession& session = state.session;
-
-    std::optional<CarPose> ghosts[2];
-    if (ghosts_) {
-        ghosts[0] = race.ghost(1, frame.alpha);
-        ghosts[1] = race.ghost(2, frame.alpha);
-    }
 
     double u = 0;
     int banner_alpha = 255;
@@ -115,10 +133,11 @@ void RaceScreen::draw(const DrawnFrame& frame, const TrackStage& stage, const Ga
         const PlayerView& other_view = p == 0 ? blue_ : red_;
         const CarPose& my_pose = p == 0 ? frame.red_pose : frame.blue_pose;
         const CarPose& other_pose = p == 0 ? frame.blue_pose : frame.red_pose;
-        const std::optional<CarPose>& ghost = ghosts[p];
+        const std::optional<CarPose>& ghost = frame.ghosts[p];
         draw_player_view(renderer_, shown.texture, shown.width, shown.height, stage.track(), my_view, my_pose,
                          me.progress.fade_alpha, other_view, other_pose, other.progress.fade_alpha,
-                         ghost ? &*ghost : nullptr);
+                         ghost && ghosts_ ? &*ghost : nullptr, other_car_);
+        if (other_car_) draw_name_tag(stage, my_view, my_pose, other_pose, other.name, other.progress.fade_alpha);
         const ViewRect& vp = my_view.viewport;
         const int32_t lap_ms = lap_clock_ms(me.progress, countdown_running, state.sim_clock_ms);
         const int32_t total_ms = race_clock_ms(me.progress, countdown_running, state.sim_clock_ms);
@@ -135,6 +154,7 @@ void RaceScreen::draw(const DrawnFrame& frame, const TrackStage& stage, const Ga
     if (session.race_over) {
         draw_game_over(renderer_, 1280, 720, fonts_, u);
         const uint32_t colors[2] = {red_.body_color, blue_.body_color};
-        draw_results_table(renderer_, 1280, 720, fonts_, race.results(), colors, race.outcome().head_to_head_line, u);
+        draw_results_table(renderer_, 1280, 720, fonts_, race_results(session, state.red, state.blue, outcome), colors,
+                           outcome.head_to_head_line, u);
     }
 }

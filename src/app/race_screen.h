@@ -12,15 +12,21 @@
 #include "app/game_race.h"
 #include "app/track_stage.h"
 #include "race/race_events.h"
+#include "race/race_results.h"
 #include "render/countdown_overlay.h"
 #include "render/font_set.h"
 #include "render/player_view.h"
 
-// What a frame hands to the drawing: the interpolated poses and its times.
+// What a frame hands to the drawing: the interpolated poses, the ghosts'
+// (when shown) and its times.
 struct DrawnFrame {
     CarPose red_pose, blue_pose;
-    double alpha = 0;        // between the last two physics steps
-    uint32_t t = 0, t2 = 0;  // wall clock after the events, and after the steps
+    std::optional<CarPose> ghosts[2];  // red, blue
+    double alpha = 0;                  // between the last two physics steps
+    // The race's clock after the events, and after the steps: the wall
+    // clock, or in a network race the clock made from the steps.
+    uint32_t t = 0, t2 = 0;
+    uint32_t wall = 0;  // the wall clock after the events: notices, overlays
 };
 
 class RaceScreen {
@@ -42,6 +48,10 @@ class RaceScreen {
     bool hidden(int player) const;
     bool ghosts_shown() const { return ghosts_; }
     void show_ghosts(bool on) { ghosts_ = on; }
+    // A network race: each player alone on the screen sees the other car,
+    // with the other player's name over it.
+    void show_other_car(bool on) { other_car_ = on; }
+    bool other_car_shown() const { return other_car_; }
 
     // A race (re)start: trails emptied, cameras to snap onto the cars.
     void reset(const RaceState& race, uint32_t now);
@@ -51,9 +61,10 @@ class RaceScreen {
     // Once a frame: both cameras follow their cars, whatever the layout.
     void follow(const DrawnFrame& frame, const Track& track, double dt);
 
-    // Both views with their HUD, the divider, and game over with the results.
-    void draw(const DrawnFrame& frame, const TrackStage& stage, const GameRace& race, const CountdownLook& countdown,
-              bool countdown_running);
+    // Both views of `race` with their HUD, the divider, and game over with
+    // the results.
+    void draw(const DrawnFrame& frame, const TrackStage& stage, const RaceState& state, const RaceOutcome& outcome,
+              const CountdownLook& countdown, bool countdown_running);
 
     const PlayerView& view(int player) const { return player == 1 ? red_ : blue_; }
     // The views' tiles of the track picture freed, before another track's
@@ -61,9 +72,14 @@ class RaceScreen {
     void drop_track_tiles();
 
   private:
+    // The other player's name over their car in a view.
+    void draw_name_tag(const TrackStage& stage, const PlayerView& view, const CarPose& own_pose, const CarPose& pose,
+                       const std::string& name, uint8_t alpha);
+
     SDL_Renderer* renderer_;
     const FontSet& fonts_;
     PlayerView red_, blue_;
     ViewMode mode_ = ViewMode::split;
     bool ghosts_ = false;
+    bool other_car_ = false;
 };

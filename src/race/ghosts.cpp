@@ -30,24 +30,28 @@ void use_saved_ghost(CarProgress& progress, const SavedGhost& saved) {
 }
 
 std::optional<CarPose> ghost_pose(const CarProgress& progress, uint64_t sim_clock_ms, double step_ms, double alpha) {
-    if (progress.ghost.empty() || progress.awaiting_flying_start || !(step_ms > 0)) return std::nullopt;
-    double e =
-        (alpha + (static_cast<double>(sim_clock_ms) - progress.lap_start_ms) / step_ms - 1.0) * progress.ghost_substeps;
+    return ghost_pose(progress.ghost, progress.ghost_substeps, progress, sim_clock_ms, step_ms, alpha);
+}
+
+std::optional<CarPose> ghost_pose(const std::vector<CarState>& ghost, int32_t ghost_substeps, const CarProgress& lap,
+                                  uint64_t sim_clock_ms, double step_ms, double alpha) {
+    if (ghost.empty() || lap.awaiting_flying_start || !(step_ms > 0)) return std::nullopt;
+    double e = (alpha + (static_cast<double>(sim_clock_ms) - lap.lap_start_ms) / step_ms - 1.0) * ghost_substeps;
     // The negated test also turns away NaN.
     if (!(e >= 0)) return std::nullopt;
     double fl = std::floor(e);
-    if (fl >= static_cast<double>(progress.ghost.size())) return std::nullopt;
+    if (fl >= static_cast<double>(ghost.size())) return std::nullopt;
     size_t f = static_cast<size_t>(fl);
-    const CarState& a = progress.ghost[f];
+    const CarState& a = ghost[f];
     CarPose pose;
-    if (f + 1 == progress.ghost.size()) {
+    if (f + 1 == ghost.size()) {
         pose.x = a.x;
         pose.y = a.y;
         pose.speed = a.speed;
         pose.heading = a.heading;
         return pose;
     }
-    const CarState& b = progress.ghost[f + 1];
+    const CarState& b = ghost[f + 1];
     double q = e - fl;
     // remainder, not a subtraction loop: a damaged file may hold headings far
     // outside one turn (or not numbers at all).

@@ -39,3 +39,8 @@ void use_saved_ghost(CarProgress& progress, const SavedGhost& saved);
 // last step, the step length in ms and the interpolation fraction of the
 // frame. Runs on the car's own lap clock; none once the ghost has run out.
 std::optional<CarPose> ghost_pose(const CarProgress& progress, uint64_t sim_clock_ms, double step_ms, double alpha);
+// The same for a ghost kept apart from the car whose lap clock it runs on
+// (a network race keeps the ghosts with the confirmed race and draws the
+// guessed one).
+std::optional<CarPose> ghost_pose(const std::vector<CarState>& ghost, int32_t ghost_substeps, const CarProgress& lap,
+                                  uint64_t sim_clock_ms, double step_ms, double alpha);

@@ -17,6 +17,7 @@ void run_race_step(RaceState& state, const RaceConfig& config, const StepInput& 
     ctx.sim_clock_ms = state.sim_clock_ms;
     ctx.wall_ticks = input.wall_ticks;
     ctx.countdown_running = input.countdown_running;
+    ctx.keep_samples = input.keep_samples;
     if (!config.arcade) {
         for (int k = 0; k < 2; ++k)
             for (int32_t i = 0; i < config.substeps; ++i) {

@@ -35,4 +35,8 @@ struct StepInput {
     Controls red, blue;
     uint32_t wall_ticks = 0;
     bool countdown_running = false;
+    // Off, the laps' samples are not recorded: a step run on a guess of the
+    // other computer's input (a network race) is run again once the input
+    // is known, and only that run's samples may become a ghost.
+    bool keep_samples = true;
 };

@@ -121,7 +121,7 @@ bool run_substep(Racer& racer, int32_t index, const SubstepContext& ctx) {
     const Track& track = *config.track;
     Car& car = racer.car;
     CarProgress& progress = racer.progress;
-    const bool recording = !ctx.countdown_running && !config.arcade;
+    const bool recording = ctx.keep_samples && !ctx.countdown_running && !config.arcade;
     const CarState saved = car.state;
 
     Surface ground = surface_at(track, car.state.x, car.state.y);

@@ -20,6 +20,7 @@ struct SubstepContext {
     uint64_t sim_clock_ms = 0;           // C: the clock at the start of this physics step
     uint32_t wall_ticks = 0;             // the frame's wall-clock time: banners, finish times
     bool countdown_running = false;      // no recording while the countdown runs
+    bool keep_samples = true;            // false: no recording (a guessed step of a network race)
 };
 
 // Runs substep `index` (0..S-1) of the racer's car. True when the car ended

@@ -301,7 +301,7 @@ void draw_car(SDL_Renderer* renderer, SDL_Texture* sprite, uint32_t body_color, 
 
 void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, int shown_h, const Track& track,
                       const PlayerView& own, const CarPose& own_pose, uint8_t own_alpha, const PlayerView& other,
-                      const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose) {
+                      const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose, bool show_other) {
     const ViewRect& vp = own.viewport;
     const ViewPlacement place = place_view(own, own_pose, track, shown_w, shown_h);
     const SDL_Rect vp_rect{vp.x, vp.y, vp.w, vp.h};
@@ -318,7 +318,7 @@ void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, i
     const uint32_t now = now_ticks();
     const double k = pixels_per_cell();
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    const bool other_visible = other.viewport.w > 0;
+    const bool other_visible = other.viewport.w > 0 || show_other;
     draw_skid_marks(renderer, own.trail, place.origin_x, place.origin_y, k, vp, now);
     if (other_visible) draw_skid_marks(renderer, other.trail, place.origin_x, place.origin_y, k, vp, now);
 

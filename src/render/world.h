@@ -40,11 +40,12 @@ void draw_car(SDL_Renderer* renderer, SDL_Texture* sprite, uint32_t body_color, 
               float x, float y, double heading);
 
 // One player's view into own.viewport: track, both trails, the other car
-// (unless its view is hidden), the ghost (when given) and the own car.
-// own_alpha / other_alpha are the cars' fade_alpha.
+// (unless its view is hidden and show_other is off), the ghost (when given)
+// and the own car. own_alpha / other_alpha are the cars' fade_alpha.
 void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, int shown_h, const Track& track,
                       const PlayerView& own, const CarPose& own_pose, uint8_t own_alpha, const PlayerView& other,
-                      const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose);
+                      const CarPose& other_pose, uint8_t other_alpha, const CarPose* ghost_pose,
+                      bool show_other = false);
 
 // Destroys the view's sprite, ghost sprite and track tiles; the handles
 // become null.

@@ -113,6 +113,10 @@ TEST(LaunchOptions, NetworkOptionsHostJoinAndSimulateABadNetwork) {
     EXPECT_EQ(host.opt.net_port, kDefaultNetPort);
     EXPECT_TRUE(host.err.empty());
     EXPECT_EQ(parse({"-host=3000"}).opt.net_port, 3000);
+    Parsed any = parse({"-host=0"});
+    EXPECT_TRUE(any.opt.net_host);
+    EXPECT_EQ(any.opt.net_port, 0);
+    EXPECT_TRUE(any.err.empty());
 
     Parsed join = parse({"-join=192.168.1.20"});
     EXPECT_FALSE(join.opt.net_host);
@@ -140,9 +144,9 @@ TEST(LaunchOptions, NetworkOptionsHostJoinAndSimulateABadNetwork) {
         const char* arg;
         const char* message;
     } bad[] = {
-        {"-host=0", "ignoring -host= (need a port 1..65535): -host=0\n"},
-        {"-host=", "ignoring -host= (need a port 1..65535): -host=\n"},
-        {"-host=99999", "ignoring -host= (need a port 1..65535): -host=99999\n"},
+        {"-host=00", "ignoring -host= (need a port 1..65535, or 0 for any free one): -host=00\n"},
+        {"-host=", "ignoring -host= (need a port 1..65535, or 0 for any free one): -host=\n"},
+        {"-host=99999", "ignoring -host= (need a port 1..65535, or 0 for any free one): -host=99999\n"},
         {"-join=", "ignoring -join= (need HOST or HOST:PORT, port 1..65535): -join=\n"},
         {"-join=:80", "ignoring -join= (need HOST or HOST:PORT, port 1..65535): -join=:80\n"},
         {"-join=a:0", "ignoring -join= (need HOST or HOST:PORT, port 1..65535): -join=a:0\n"},

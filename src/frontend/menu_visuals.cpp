@@ -897,7 +897,7 @@ MenuGeometry menu_geometry(const MenuVisuals& v, const MenuState* s) {
     if (s) {
         const int shown = own_cards_shown(*s);
         for (int k = 0; k < shown; ++k) {
-            const size_t index = static_cast<size_t>(s->own_first + k);
+            const size_t index = static_cast<size_t>(s->own_first) + static_cast<size_t>(k);
             const TrackCard& card = index < v.own_cards.size() ? v.own_cards[index] : v.new_card;
             // a card not made yet takes a place of a picture's size
             g.own_cards.push_back(card.thumb.tex ? sz(card.thumb) : sz(v.new_card.thumb));
@@ -912,7 +912,7 @@ void menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now, flo
     // a folder of many tracks never holds the menu up.
     if (s.page == 1)
         for (int k = 0; k < own_cards_shown(s); ++k) {
-            const size_t index = static_cast<size_t>(s.own_first + k);
+            const size_t index = static_cast<size_t>(s.own_first) + static_cast<size_t>(k);
             if (index >= v.own_cards.size() || v.own_cards[index].thumb.tex) continue;
             if (!build_own_card(r, v, static_cast<int>(index), v.own_cards[index]))
                 card_texture(r, blank_panel(std::max(1, static_cast<int>(std::lround(130 * v.scale)))), v.scale,

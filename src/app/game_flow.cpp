@@ -61,8 +61,9 @@ void GameLoop::initial_setup() {
     // once, on the command line's track and laps.
     const bool network = options_.net_host || !options_.net_join_host.empty();
     const bool straight_in = options_.fast || options_.arcade_flag || options_.ai || options_.ai2 || network;
-    // The intro comes up before the first track's picture is uploaded.
-    stage_.defer_pictures(!(options_.menu || options_.help_screen || straight_in));
+    // The intro and the menu come up without the first track's picture: it
+    // is loaded when the race starts on that track.
+    stage_.defer_pictures(options_.menu || options_.help_screen || !straight_in);
     load_first_track();
     stage_.defer_pictures(false);
 
@@ -90,10 +91,8 @@ void GameLoop::initial_setup() {
         race_.set_mode(options_.start_laps < 1, options_.start_laps);
     } else {
         // The intro has started the menu music already; the menu carries it on.
-        const bool go_on = run_intro(
-            window_, renderer_, audio_, fonts_, fullscreen_, now_ticks, [this] { stage_.attach_deferred_picture(); },
-            &overlays_.problems());
-        stage_.attach_deferred_picture();
+        const bool go_on =
+            run_intro(window_, renderer_, audio_, fonts_, fullscreen_, now_ticks, {}, &overlays_.problems());
         if (!go_on || !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
                                 &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems(),
                                 &options_.lap_table, &choice))
@@ -118,16 +117,25 @@ void GameLoop::initial_setup() {
 
 void GameLoop::apply_menu_choice(int mode, int laps, int slot, const std::string& own_track) {
     race_.set_mode(mode == 0, laps);
+    if (!running_) return;  // the menu was quit: no race follows
     const std::string& path = own_track.empty() ? stage_.slot_path(slot) : own_track;
-    if (path.empty() || path == stage_.path()) return;
-    screen_.drop_track_tiles();
-    stage_.load(path);
+    if (!path.empty() && path != stage_.path()) {
+        screen_.drop_track_tiles();
+        stage_.load(path);
+    }
+    // the picture left out while the intro and the menu ran, when the race is
+    // on its track after all
+    stage_.attach_deferred_picture();
 }
 
 void GameLoop::go_to_menu() {
     // A race left during its countdown would otherwise beep on into the next.
     countdown_.abandon(now_ticks(), audio_);
     sound_.leave_race();
+    // The menu holds no track picture: the race's comes back after it when
+    // the next race is on the same track.
+    stage_.set_picture_aside();
+    screen_.drop_track_tiles();
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool started = false;
     MenuTrackChoice choice;

@@ -38,9 +38,7 @@ GameLoop::GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audi
       overlays_(renderer, fonts) {}
 
 void GameLoop::run() {
-    SDL_DisplayMode mode;
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    set_refresh_rate(pacer_, display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
+    set_refresh_rate_of(pacer_, window_);
     initial_setup();
     SDL_SetRelativeMouseMode(SDL_TRUE);
     clock_.step_accumulator_ms = 0;
@@ -140,7 +138,5 @@ void GameLoop::draw() {
 }
 
 void GameLoop::present() {
-    wait_ticks(frame_wait_ms(pacer_, vsync_, now_ticks()));
-    SDL_RenderPresent(renderer_);
-    frame_presented(pacer_, now_ticks());
+    present_paced(renderer_, pacer_, vsync_);
 }

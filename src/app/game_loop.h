@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/frame_pacing.h"
 #include "app/game_race.h"
 #include "app/launch_options.h"
 #include "app/net_game.h"
@@ -20,6 +19,7 @@
 #include "app/track_stage.h"
 #include "base/log_sink.h"
 #include "render/font_set.h"
+#include "render/frame_pacing.h"
 
 struct AudioEngine;
 

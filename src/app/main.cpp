@@ -28,6 +28,7 @@
 #include "base/install_paths.h"
 #include "base/memory_policy.h"
 #include "frontend/intro.h"
+#include "frontend/menu_visuals.h"
 #include "input/gamepad_test.h"
 #include "render/car_art_preload.h"
 #include "render/font_set.h"
@@ -143,9 +144,10 @@ int main(int argc, char** argv) {
     const bool one_shot = opt.finish || opt.test_ghost || opt.winner_test || opt.keyboard_test;
     start_gl_probe();  // first: it takes longest, and the window waits for it
     if (!one_shot) preload_track(first_track_file(opt.start_slot));
-    // The first race frame waits for the picture; the intro and the menu do
-    // not. Beyond four threads the decode gains little and slows SDL's start.
-    preload_picture(first_track_picture(opt.start_slot), straight_to_race(opt) ? worker_threads(4) : 2);
+    // The first race frame waits for the picture; the intro and the menu
+    // neither wait for it nor hold it (it is loaded when the race starts).
+    // Beyond four threads the decode gains little and slows SDL's start.
+    if (straight_to_race(opt)) preload_picture(first_track_picture(opt.start_slot), worker_threads(4));
     Shell s;
     if (!one_shot) preload_sounds(first_sounds(opt), s.audio.rate);
 
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
     if (!one_shot && !opt.menu && !opt.help_screen && !straight_to_race(opt)) preload_intro_picture();
+    if (!one_shot && !straight_to_race(opt)) preload_menu_header();
 
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");
 

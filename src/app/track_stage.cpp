@@ -54,10 +54,10 @@ const std::string& TrackStage::slot_path(int32_t slot) const {
 bool TrackStage::load(const std::string& path) {
     const std::string picture = image_path_for(path);
     const bool preloaded = picture_preloaded(picture);
-    const bool later = defer_ && preloaded;
+    const bool later = defer_;
     std::string old_picture;
     SDL_Texture* spare = nullptr;
-    if (!preloaded) {
+    if (!preloaded && !later) {
         // A track changed in the race (or chosen in the menu): its file is
         // read on a thread of its own while the picture decodes on the
         // others, straight into its texture. That is the old picture's, when
@@ -136,6 +136,14 @@ void TrackStage::load_built_in() {
     raster_ = SizedTexture{raster, w, h};
     shown_ = raster_;
     show_picture_ = false;
+}
+
+void TrackStage::set_picture_aside() {
+    if (!picture_.texture || path_.empty()) return;
+    destroy(picture_);
+    show_picture_ = false;
+    shown_ = raster_;
+    deferred_picture_ = image_path_for(path_);
 }
 
 void TrackStage::attach_deferred_picture() {

@@ -37,9 +37,15 @@ class TrackStage {
     bool load(const std::string& path);
     // The built-in oval, when no slot loads.
     void load_built_in();
-    // While on, a load leaves a preloaded picture, whose upload has nothing
-    // to say, for attach_deferred_picture, so that the intro need not wait.
+    // While on, a load leaves the picture for attach_deferred_picture (a
+    // preloaded one, whose upload has nothing to say, or the file), so that
+    // the intro and the menu neither wait for it nor hold it: it takes a
+    // track's worth of memory, and the menu may choose another track.
     void defer_pictures(bool on) { defer_ = on; }
+    // Frees the picture, to be loaded again by attach_deferred_picture (the
+    // menu, entered from a race, holds no track picture); the raster is shown
+    // meanwhile.
+    void set_picture_aside();
     void attach_deferred_picture();
     bool picture_deferred() const { return !deferred_picture_.empty(); }
     // The views show the picture instead of the raster or back (key T);

@@ -280,6 +280,23 @@ bool build_cache(SDL_Renderer* renderer, int W, int H, HelpScreenCache& cache) {
     SDL_RenderClear(renderer);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     draw_static_picture(renderer, W, H, cache.names);
+    // The picture over the gradient, once: each frame then copies it as it
+    // is, where it stretched the gradient and blended the picture over it.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (window && SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_RGB888;
+    SDL_Texture* whole = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, W, H);
+    if (whole && SDL_SetRenderTarget(renderer, whole) == 0) {
+        draw_gradient(renderer, W, H);
+        SDL_RenderCopy(renderer, tex, nullptr, nullptr);
+        SDL_DestroyTexture(tex);
+        SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_NONE);
+        tex = whole;
+        cache.opaque = true;
+    } else {
+        if (whole) SDL_DestroyTexture(whole);
+        cache.opaque = false;
+    }
     SDL_SetRenderTarget(renderer, previous);
     cache.texture = tex;
     cache.width = W;
@@ -328,16 +345,17 @@ std::vector<SDL_Point> player_label_positions(const std::vector<std::string>& li
     return at;
 }
 
-void draw_help_screen(SDL_Renderer* renderer, int logical_w, int logical_h, HelpScreenCache& cache, float opacity) {
+void draw_help_screen(SDL_Renderer* renderer, int logical_w, int logical_h, HelpScreenCache& cache, float opacity,
+                      FramePacer* pacer) {
     int W = 0, H = 0;
     SDL_GetRendererOutputSize(renderer, &W, &H);
     SDL_RenderSetLogicalSize(renderer, 0, 0);
     if (W > 0 && H > 0) {
-        draw_gradient(renderer, W, H);
         if (!(cache.texture && cache.width == W && cache.height == H)) {
             release_help_screen(cache);
             build_cache(renderer, W, H, cache);
         }
+        if (!cache.texture || !cache.opaque) draw_gradient(renderer, W, H);
         if (cache.texture) SDL_RenderCopy(renderer, cache.texture, nullptr, nullptr);
 
         if (opacity < 1) {
@@ -347,7 +365,10 @@ void draw_help_screen(SDL_Renderer* renderer, int logical_w, int logical_h, Help
             SDL_RenderFillRect(renderer, nullptr);
         }
     }
-    SDL_RenderPresent(renderer);
+    if (pacer)
+        present_paced(renderer, *pacer, true);
+    else
+        SDL_RenderPresent(renderer);
     SDL_RenderSetLogicalSize(renderer, logical_w, logical_h);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/key_names.h"
+#include "render/frame_pacing.h"
 
 // The static picture, rendered once per output size and kept by the caller
 // between frames.
@@ -16,6 +17,7 @@ struct HelpScreenCache {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    bool opaque = false;  // the texture holds the gradient too
     // How the keys are labelled: by the player's layout unless told otherwise.
     KeyNamer names = layout_key_name;
 };
@@ -24,7 +26,9 @@ struct HelpScreenCache {
 // 0..1 darkens it towards black, a negative opacity gives full black. The
 // renderer's logical size is switched off while drawing and restored to
 // logical_w x logical_h afterwards.
-void draw_help_screen(SDL_Renderer* renderer, int logical_w, int logical_h, HelpScreenCache& cache, float opacity);
+// With a pacer the frame is presented through it (present_paced).
+void draw_help_screen(SDL_Renderer* renderer, int logical_w, int logical_h, HelpScreenCache& cache, float opacity,
+                      FramePacer* pacer = nullptr);
 
 // Destroys the cached texture.
 void release_help_screen(HelpScreenCache& cache);

@@ -123,7 +123,7 @@ bool intro_text_visible(uint32_t ticks) {
 }
 
 void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, int pic_h, int W, int H,
-                      const FontSet& fonts, uint32_t ticks, ProblemNotice* notice) {
+                      const FontSet& fonts, uint32_t ticks, ProblemNotice* notice, FramePacer* pacer) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (picture && pic_w > 0 && pic_h > 0) {
@@ -142,7 +142,10 @@ void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, i
         draw_problem_notice(renderer, fonts.sans13, fonts.scale > 0 ? fonts.scale : 1.0, notice->lines,
                             SDL_Rect{0, 0, W, H}, 12, alpha);
     }
-    SDL_RenderPresent(renderer);
+    if (pacer)
+        present_paced(renderer, *pacer, true);
+    else
+        SDL_RenderPresent(renderer);
 }
 
 bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, const FontSet& fonts, bool& fullscreen,
@@ -169,11 +172,16 @@ bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, c
 
     bool result = false;
     bool first_frame = true;
+    // Paced to the display like the race: nothing on this screen moves
+    // faster than the refresh.
+    FramePacer pacer;
+    set_refresh_rate_of(pacer, window);
     for (bool stop = false; !stop;) {
         IntroPass pass;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle_intro_event(ev, window, fullscreen, pass);
-        draw_intro_frame(renderer, picture, pic_w, pic_h, W, H, fonts, clock ? clock() : SDL_GetTicks(), notice);
+        draw_intro_frame(renderer, picture, pic_w, pic_h, W, H, fonts, clock ? clock() : SDL_GetTicks(), notice,
+                         &pacer);
         if (first_frame && after_first_frame) after_first_frame();
         first_frame = false;
         stop = pass.stop;

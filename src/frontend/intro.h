@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "render/font_set.h"
+#include "render/frame_pacing.h"
 #include "render/problem_notice.h"
 
 struct AudioEngine;
@@ -37,5 +38,7 @@ bool run_intro(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, c
                ProblemNotice* notice = nullptr);
 
 // Draws and presents one frame; the texture and the notice may be null.
+// With a pacer the frame is presented through it (present_paced).
 void draw_intro_frame(SDL_Renderer* renderer, SDL_Texture* picture, int pic_w, int pic_h, int W, int H,
-                      const FontSet& fonts, uint32_t ticks, ProblemNotice* notice = nullptr);
+                      const FontSet& fonts, uint32_t ticks, ProblemNotice* notice = nullptr,
+                      FramePacer* pacer = nullptr);

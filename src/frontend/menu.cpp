@@ -79,6 +79,10 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
 
     s.entered_at = clock();
     SDL_SetRelativeMouseMode(SDL_TRUE);
+    // Paced to the display like the race: nothing on this screen moves
+    // faster than the refresh.
+    FramePacer pacer;
+    set_refresh_rate_of(pacer, window);
     SDL_StopTextInput();
 
     while (s.running) {
@@ -90,18 +94,19 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         }
         uint32_t now = clock();
         carry_out(menu_advance(s, now), window, renderer, audio, fullscreen, s, v, now);
+        take_late_thumbnails(renderer, v);
         if (!s.running) break;
         FramePlan plan = plan_menu_frame(s, now);
         const uint8_t notice_alpha = notice ? problem_notice_alpha(*notice, now) : 0;
         if (plan.help) {
-            draw_help_screen(renderer, v.W, v.H, v.help_cache, plan.value);
+            draw_help_screen(renderer, v.W, v.H, v.help_cache, plan.value, &pacer);
         } else {
             menu_frame(renderer, s, v, now, plan.value, false);
             if (notice_alpha > 0)
                 draw_problem_notice(
                     renderer, v.caption_font, v.scale, notice->lines, content_rect(v.W, v.H), 8,
                     static_cast<uint8_t>(static_cast<float>(notice_alpha) * std::clamp(1 - plan.value, 0.0f, 1.0f)));
-            SDL_RenderPresent(renderer);
+            present_paced(renderer, pacer, true);
         }
     }
 

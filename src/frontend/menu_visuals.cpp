@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
+#include "base/parallel_for.h"
 #include "frontend/grid_thumbnail.h"
 #include "frontend/thumbnails.h"
 #include "store/data_path.h"
@@ -196,21 +201,63 @@ SDL_Surface* prepare_sprite(const char* path, int target, bool resample_if_talle
     return scaled;
 }
 
-void open_header(SDL_Renderer* r, MenuVisuals& v) {
-    SDL_Surface* img = load_picture("art/menu_header_alpha.png");
-    if (!img) {
-        std::fprintf(stderr, "menu header image: %s\n", SDL_GetError());
+// The header image and its sparkle points, read from the file (on any thread).
+struct HeaderImage {
+    SDL_Surface* image = nullptr;
+    std::vector<SDL_Point> sparkle_points;
+    std::string error;
+};
+
+void read_header(HeaderImage& h) {
+    h.image = load_picture("art/menu_header_alpha.png");
+    if (!h.image) {
+        h.error = SDL_GetError();
         return;
     }
-    v.hw = img->w;
-    v.hh = img->h;
-    if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGBA32, 0)) {
-        v.sparkle_points =
+    if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(h.image, SDL_PIXELFORMAT_RGBA32, 0)) {
+        h.sparkle_points =
             find_sparkle_points(static_cast<const uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch);
         SDL_FreeSurface(rgba);
     }
-    v.header = SDL_CreateTextureFromSurface(r, img);
-    SDL_FreeSurface(img);
+}
+
+// The header read ahead on a thread of its own, for the first visit.
+struct HeaderPreload {
+    std::thread worker;
+    HeaderImage header;
+    bool started = false;
+    // The header read ahead, when there is one: the worker joined, its image
+    // handed over.
+    bool take(HeaderImage& out) {
+        if (!started) return false;
+        if (worker.joinable()) worker.join();
+        started = false;
+        out = std::move(header);
+        header = HeaderImage{};
+        return true;
+    }
+    ~HeaderPreload() {
+        HeaderImage left;
+        if (take(left)) SDL_FreeSurface(left.image);
+    }
+};
+
+HeaderPreload& header_preload() {
+    static HeaderPreload p;
+    return p;
+}
+
+void open_header(SDL_Renderer* r, MenuVisuals& v, HeaderImage& h) {
+    if (!h.image) {
+        std::fprintf(stderr, "menu header image: %s\n", h.error.c_str());
+        return;
+    }
+    v.hw = h.image->w;
+    v.hh = h.image->h;
+    v.sparkle_points = std::move(h.sparkle_points);
+    v.header = SDL_CreateTextureFromSurface(r, h.image);
+    SDL_FreeSurface(h.image);
+    h.image = nullptr;
     if (!v.header) {
         std::fprintf(stderr, "menu header image: %s\n", SDL_GetError());
         v.hw = v.hh = 0;
@@ -336,7 +383,8 @@ void draw_names_px(SDL_Renderer* r, const void* arg) {
     }
 }
 
-void draw_background(SDL_Renderer* r, const MenuVisuals& v) {
+// The background colour with the gradient stretched over the whole output.
+void paint_background(SDL_Renderer* r, const MenuVisuals& v) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, 6, 10, 32, 255);
     SDL_RenderClear(r);
@@ -344,6 +392,64 @@ void draw_background(SDL_Renderer* r, const MenuVisuals& v) {
     SDL_RenderSetLogicalSize(r, 0, 0);
     SDL_RenderCopy(r, v.gradient, nullptr, nullptr);
     SDL_RenderSetLogicalSize(r, v.W, v.H);
+}
+
+// The header where it rests: its final rectangle, nearest-pixel scaling.
+void paint_resting_header(SDL_Renderer* r, const MenuVisuals& v, SDL_Rect hdr) {
+    SDL_SetTextureScaleMode(v.header, SDL_ScaleModeNearest);
+    SDL_RenderCopyEx(r, v.header, nullptr, &hdr, 0, nullptr, SDL_FLIP_NONE);
+}
+
+// Paints the backdrop of an out_w x out_h output, the resting header on it
+// when asked, exactly as a frame would paint them on the window: the same
+// calls at the same sizes, into a texture of the window's own format, so
+// that its copy is a plain one.
+bool build_backdrop(SDL_Renderer* r, MenuVisuals& v, int out_w, int out_h, bool with_header, SDL_Rect hdr) {
+    if (v.backdrop) SDL_DestroyTexture(v.backdrop);
+    v.backdrop = nullptr;
+    v.backdrop_w = v.backdrop_h = 0;
+    v.backdrop_has_header = false;
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_Window* window = SDL_RenderGetWindow(r);
+    if (window && SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_RGB888;
+    SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, out_w, out_h);
+    if (!t) return false;
+    if (SDL_SetRenderTarget(r, t) != 0) {
+        SDL_DestroyTexture(t);
+        return false;
+    }
+    // a texture target keeps no logical size of its own: set it as the window has it
+    SDL_RenderSetLogicalSize(r, v.W, v.H);
+    paint_background(r, v);
+    if (with_header) paint_resting_header(r, v, hdr);
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_RenderSetLogicalSize(r, v.W, v.H);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    v.backdrop = t;
+    v.backdrop_w = out_w;
+    v.backdrop_h = out_h;
+    v.backdrop_has_header = with_header;
+    return true;
+}
+
+// The background, and the header once it rests (true: it is drawn).
+bool draw_background(SDL_Renderer* r, MenuVisuals& v, bool header_resting, SDL_Rect hdr) {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(r, &out_w, &out_h);
+    const bool with_header = header_resting && v.header && v.hw > 0 && v.hh > 0;
+    // only on the window itself: a frame drawn into a texture is painted as it comes
+    const bool on_window = SDL_GetRenderTarget(r) == nullptr;
+    if (on_window && out_w > 0 && out_h > 0 &&
+        (!v.backdrop || v.backdrop_w != out_w || v.backdrop_h != out_h || v.backdrop_has_header != with_header))
+        build_backdrop(r, v, out_w, out_h, with_header, hdr);
+    if (!on_window || !v.backdrop) {
+        paint_background(r, v);
+        return false;
+    }
+    SDL_RenderSetLogicalSize(r, 0, 0);
+    SDL_RenderCopy(r, v.backdrop, nullptr, nullptr);
+    SDL_RenderSetLogicalSize(r, v.W, v.H);
+    return v.backdrop_has_header;
 }
 
 void draw_sparkles(SDL_Renderer* r, MenuVisuals& v, uint32_t now, SDL_Rect hdr, int ch) {
@@ -612,10 +718,10 @@ void draw_menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now
     const MenuGeometry g = menu_geometry(v, &s);
     const SDL_Rect c = content_rect(v.W, v.H);
     const uint32_t el = now - s.entered_at;
-    draw_background(r, v);
-
     SDL_Rect hdr = header_rect(c, v.hw, v.hh);
-    if (v.header && v.hw > 0 && v.hh > 0) {
+    const bool header_drawn = draw_background(r, v, el > 999, hdr);
+
+    if (!header_drawn && v.header && v.hw > 0 && v.hh > 0) {
         HeaderPose pose = header_pose(hdr, c.h, el);
         SDL_SetTextureScaleMode(v.header, pose.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_RenderCopyEx(r, v.header, nullptr, &pose.dst, pose.angle, nullptr, SDL_FLIP_NONE);
@@ -673,6 +779,125 @@ void release_card(TrackCard& card) {
 
 namespace {
 
+// The picture beside an own track's grid.
+std::string own_picture_path(const OwnTrack& own) {
+    std::filesystem::path picture = own.path;
+    picture.replace_extension(".png");
+    return picture.string();
+}
+
+}  // namespace
+
+struct LateThumbnails {
+    struct Job {
+        int slot = 0;
+        std::string path;
+        int target = 1;
+    };
+    struct Done {
+        int slot = 0;
+        std::string path;
+        SDL_Surface* surface = nullptr;
+        std::string error;
+    };
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread worker;
+    std::deque<Job> jobs;
+    std::vector<Done> done;
+    bool stop = false;
+
+    void run() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [&] { return stop || !jobs.empty(); });
+            if (stop) return;
+            const Job job = jobs.front();
+            jobs.pop_front();
+            hold.unlock();
+            Done d{job.slot, job.path, thumbnail_surface(job.path, job.target), {}};
+            if (!d.surface) d.error = SDL_GetError();
+            hold.lock();
+            done.push_back(d);
+        }
+    }
+    void add(const Job& job) {
+        std::lock_guard<std::mutex> hold(lock);
+        for (Job& j : jobs)
+            if (j.slot == job.slot) return (void)(j = job);
+        jobs.push_back(job);
+        if (!worker.joinable()) worker = std::thread([this] { run(); });
+        wake.notify_all();
+    }
+    void finish() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+        for (Done& d : done) SDL_FreeSurface(d.surface);
+        done.clear();
+    }
+    ~LateThumbnails() { finish(); }
+};
+
+bool take_late_thumbnails(SDL_Renderer* r, MenuVisuals& v) {
+    if (!v.late) return false;
+    std::vector<LateThumbnails::Done> done;
+    {
+        std::lock_guard<std::mutex> hold(v.late->lock);
+        done.swap(v.late->done);
+    }
+    for (LateThumbnails::Done& d : done) {
+        // A slot's card by its slot; own track i's as slot -1 - i.
+        TrackCard* card = nullptr;
+        std::string picture;
+        if (d.slot < 0) {
+            const size_t own = static_cast<size_t>(-1 - d.slot);
+            if (own < v.own_cards.size() && v.own_cards[own].thumb.tex) card = &v.own_cards[own];
+            if (own < v.own.size()) picture = own_picture_path(v.own[own]);
+        } else {
+            for (TrackCard& c : v.cards)
+                if (c.slot == d.slot) card = &c;
+            if (v.extra.slot == d.slot && v.extra.thumb.tex) card = &v.extra;
+            picture = v.images[static_cast<size_t>(d.slot)];
+        }
+        if (!d.surface) {
+            std::fprintf(stderr, "track thumbnail %s: %s\n", d.path.c_str(), d.error.c_str());
+        } else if (card && picture == d.path) {
+            MenuTexture made;
+            if (thumbnail_texture(r, d.surface, v.scale, made.tex, made.w, made.h)) {
+                release(card->thumb);
+                card->thumb = made;
+                SDL_QueryTexture(card->thumb.tex, nullptr, nullptr, &card->thumb.pw, &card->thumb.ph);
+            }
+        }
+        SDL_FreeSurface(d.surface);
+    }
+    return !done.empty();
+}
+
+void stop_late_thumbnails(MenuVisuals& v) {
+    if (v.late) v.late->finish();
+    v.late.reset();
+}
+
+void preload_menu_header() {
+    HeaderPreload& p = header_preload();
+    HeaderImage left;
+    if (p.take(left)) SDL_FreeSurface(left.image);
+    p.started = true;
+    p.worker = std::thread([&p] { read_header(p.header); });
+}
+
+int card_thumbnail_height(const MenuVisuals& v) {
+    return std::max(1, static_cast<int>(std::lround(130 * v.scale)));
+}
+
+namespace {
+
 // Under a card: why the track cannot be raced, or else its record and holder.
 void label_card(SDL_Renderer* r, const MenuVisuals& v, const std::string& problem, const TrackKey& key,
                 TrackCard& card) {
@@ -696,16 +921,19 @@ bool build_own_card(SDL_Renderer* r, MenuVisuals& v, int index, TrackCard& card)
     release_card(card);
     if (index < 0 || index >= static_cast<int>(v.own.size())) return false;
     const OwnTrack& own = v.own[static_cast<size_t>(index)];
-    std::filesystem::path picture = own.path;
-    picture.replace_extension(".png");
-    const int target = std::max(1, static_cast<int>(std::lround(130 * v.scale)));
+    const std::string picture = own_picture_path(own);
+    const int target = card_thumbnail_height(v);
     std::error_code ec;
     bool have = false;
     if (std::filesystem::exists(picture, ec)) {
-        // Named apart from the shipped tracks' copies, as a name may be the same.
-        have = make_thumbnail(r, picture.string(), target, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h,
-                              "own." + own.name + ".png");
-        if (!have) std::fprintf(stderr, "track thumbnail %s: %s\n", picture.string().c_str(), SDL_GetError());
+        if (!thumbnail_is_quick(picture, target)) {
+            // made on a thread while the card shows the grid (below)
+            if (!v.late) v.late = std::make_shared<LateThumbnails>();
+            v.late->add(LateThumbnails::Job{-1 - index, picture, target});
+        } else {
+            have = make_thumbnail(r, picture, target, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h);
+            if (!have) std::fprintf(stderr, "track thumbnail %s: %s\n", picture.c_str(), SDL_GetError());
+        }
     }
     if (!have) {
         Track grid;
@@ -721,17 +949,36 @@ bool build_own_card(SDL_Renderer* r, MenuVisuals& v, int index, TrackCard& card)
     return true;
 }
 
-bool build_card(SDL_Renderer* r, MenuVisuals& v, int slot, TrackCard& card, const Track* grid) {
+bool build_card(SDL_Renderer* r, MenuVisuals& v, int slot, TrackCard& card, const Track* grid,
+                PreparedThumbnail* prepared) {
     release_card(card);
     card.slot = slot;
     const std::string& track_file = v.tracks[slot];
-    if (track_file.empty()) return false;
+    if (track_file.empty()) {
+        if (prepared) {
+            SDL_FreeSurface(prepared->surface);
+            prepared->surface = nullptr;
+        }
+        return false;
+    }
     const std::string& path = v.images[slot];
-    int target = std::max(1, static_cast<int>(std::lround(130 * v.scale)));
+    int target = card_thumbnail_height(v);
     bool have = false;
     if (!path.empty()) {
-        have = make_thumbnail(r, path, target, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h);
-        if (!have) std::fprintf(stderr, "track thumbnail %s: %s\n", path.c_str(), SDL_GetError());
+        const bool late = prepared ? prepared->late : !thumbnail_is_quick(path, target);
+        if (late) {
+            // made on a thread while the card shows the grid (below)
+            if (!v.late) v.late = std::make_shared<LateThumbnails>();
+            v.late->add(LateThumbnails::Job{slot, path, target});
+        } else if (prepared) {
+            have = thumbnail_texture(r, prepared->surface, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h);
+            if (!prepared->surface) SDL_SetError("%s", prepared->error.c_str());
+            SDL_FreeSurface(prepared->surface);
+            prepared->surface = nullptr;
+        } else {
+            have = make_thumbnail(r, path, target, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h);
+        }
+        if (!have && !late) std::fprintf(stderr, "track thumbnail %s: %s\n", path.c_str(), SDL_GetError());
     }
     if (!have) {
         Track read;
@@ -771,41 +1018,75 @@ void render_name(SDL_Renderer* r, MenuVisuals& v, int field, const NameText& nam
 }
 
 void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
-    open_header(r, v);
-    v.glow = build_glow_texture(r);
-    v.gradient = build_gradient(r);
     SDL_RenderGetLogicalSize(r, &v.W, &v.H);
     SDL_GetRendererOutputSize(r, &v.out_w, &v.out_h);
     v.opened_out_h = v.out_h;
     if (v.W <= 0 || v.H <= 0) v.W = v.out_w, v.H = v.out_h;
     v.scale = v.H >= 1 ? double(v.out_h) / v.H : 1;
     if (v.scale <= 0) v.scale = 1;
+
+    // The files the menu is made from (the header image, every track's grid,
+    // the cards' thumbnails) are read side by side: one after the other they
+    // held the first frame up by tens of milliseconds. Only the textures are
+    // made on this thread, afterwards.
+    v.tracks = scan_track_slots().paths;
+    v.images = find_track_images();
+    HeaderImage header;
+    PerSlot<Track> grids;
+    PerSlot<PreparedThumbnail> thumbs;
+    const int thumb_h = card_thumbnail_height(v);
+    const int pointer_target = v.out_h < 1 ? 1 << 30 : std::max(1, static_cast<int>(std::lround(v.out_h * 0.035)));
+    const int start_target =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(v.H) * 0.08f * v.scale * 1.2)));
+    PreparedThumbnail pointer, start;  // the sprites, made ahead like the thumbnails
+    constexpr size_t kSprites = 2;
+    parallel_for(kSprites + 1 + static_cast<size_t>(kTrackSlots), worker_threads(), [&](size_t k) {
+        if (k < kSprites) {
+            PreparedThumbnail& sprite = k == 0 ? pointer : start;
+            sprite.surface = k == 0 ? prepare_sprite("art/mouse2b.png", pointer_target, false)
+                                    : prepare_sprite("art/start_racing4.png", start_target, true);
+            if (!sprite.surface) sprite.error = SDL_GetError();
+            return;
+        }
+        k -= kSprites;
+        if (k == 0) {
+            if (!header_preload().take(header)) read_header(header);
+            return;
+        }
+        const size_t d = k;
+        if (v.tracks[d].empty()) return;
+        // Every track file is read for its grid and markers, so that a track
+        // that cannot be raced says so on its card before anyone chooses it.
+        if (!read_track_grid(v.tracks[d], grids[d], &v.problems[d]) && v.problems[d].empty())
+            v.problems[d] = "cannot be read";
+        if (d <= static_cast<size_t>(kRowCards) && !v.images[d].empty()) {
+            // one that takes the whole picture is made after the first frame
+            thumbs[d].late = !thumbnail_is_quick(v.images[d], thumb_h);
+            if (thumbs[d].late) return;
+            thumbs[d].surface = thumbnail_surface(v.images[d], thumb_h);
+            if (!thumbs[d].surface) thumbs[d].error = SDL_GetError();
+        }
+    });
+    open_header(r, v, header);
+    v.glow = build_glow_texture(r);
+    v.gradient = build_gradient(r);
     open_texts(r, v);
 
-    int pointer_target = v.out_h < 1 ? 1 << 30 : std::max(1, static_cast<int>(std::lround(v.out_h * 0.035)));
-    if (SDL_Surface* p = prepare_sprite("art/mouse2b.png", pointer_target, false)) {
+    if (SDL_Surface* p = pointer.surface) {
         v.pointer = texture_from(r, p, 1);
         SDL_FreeSurface(p);
         if (!v.pointer.tex) std::fprintf(stderr, "cursor art/mouse2b.png: %s\n", SDL_GetError());
     } else {
-        std::fprintf(stderr, "cursor art/mouse2b.png: %s\n", SDL_GetError());
+        std::fprintf(stderr, "cursor art/mouse2b.png: %s\n", pointer.error.c_str());
     }
 
     v.summary = track_records();
     v.caption_font = open_menu_font(kModeFont, 12, v.scale);
     if (v.caption_font) TTF_SetFontKerning(v.caption_font, 1);
-    v.tracks = scan_track_slots().paths;
-    v.images = find_track_images();
-    // Every track file is read for its grid and markers, so that a track that
-    // cannot be raced says so on its card before anyone chooses it.
-    for (size_t d = 1; d <= static_cast<size_t>(kTrackSlots); ++d) {
+    for (size_t d = 1; d <= static_cast<size_t>(kRowCards); ++d) {
         if (v.tracks[d].empty()) continue;
-        Track grid;
-        if (!read_track_grid(v.tracks[d], grid, &v.problems[d]) && v.problems[d].empty())
-            v.problems[d] = "cannot be read";
-        if (d > static_cast<size_t>(kRowCards)) continue;
         TrackCard card;
-        if (build_card(r, v, static_cast<int>(d), card, &grid))
+        if (build_card(r, v, static_cast<int>(d), card, &grids[d], v.images[d].empty() ? nullptr : &thumbs[d]))
             v.cards.push_back(card);
         else
             release_card(card);
@@ -829,8 +1110,8 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
     v.tabs[0] = make_text(r, v.caption_font, "your tracks" + count + "  \xC2\xBB", white, v.scale);
     v.tabs[1] = make_text(r, v.caption_font, "\xC2\xAB  shipped tracks", white, v.scale);
 
-    int start_target = std::max(1, static_cast<int>(std::lround(static_cast<float>(v.H) * 0.08f * v.scale * 1.2)));
-    if (SDL_Surface* b = prepare_sprite("art/start_racing4.png", start_target, true)) {
+
+    if (SDL_Surface* b = start.surface) {
         MenuTexture t = texture_from(r, b, 1);
         v.start.tex = t.tex;
         v.start.aspect = double(b->w) / b->h;
@@ -840,12 +1121,14 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
             std::fprintf(stderr, "start button art/start_racing4.png: %s\n", SDL_GetError());
         }
     } else {
-        std::fprintf(stderr, "start button art/start_racing4.png: %s\n", SDL_GetError());
+        std::fprintf(stderr, "start button art/start_racing4.png: %s\n", start.error.c_str());
     }
 }
 
 void release_menu_visuals(MenuVisuals& v) {
-    for (SDL_Texture** t : {&v.gradient, &v.header, &v.glow, &v.help_box, &v.start.tex}) destroy(*t);
+    stop_late_thumbnails(v);
+    for (SDL_Texture** t : {&v.gradient, &v.backdrop, &v.header, &v.glow, &v.help_box, &v.start.tex}) destroy(*t);
+    v.backdrop_w = v.backdrop_h = 0;
     for (MenuTexture* t : {&v.pointer, &v.question, &v.practice, &v.race, &v.chevron, &v.laps_label, &v.credits,
                            &v.labels[0], &v.labels[1], &v.headings[0], &v.headings[1], &v.headings[2]})
         release(*t);

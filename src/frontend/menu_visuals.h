@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,22 @@ struct Sparkle {
     float size = 0;  // logical units
 };
 
+// Thumbnails that take the whole picture to make (no cached or shipped copy),
+// made on a thread of their own while the menu runs; their cards show the
+// track's grid until then.
+struct LateThumbnails;
+
 struct MenuVisuals {
     int W = 1280, H = 720, out_w = 1280, out_h = 720;
     int opened_out_h = 720;  // output height the names were rendered for
     double scale = 1;
     SDL_Texture* gradient = nullptr;
+    // The background as the frame starts from it: the gradient stretched over
+    // the output once, and the header added once it rests; one plain copy a
+    // frame instead of a stretch (and a blended header) each time.
+    SDL_Texture* backdrop = nullptr;
+    int backdrop_w = 0, backdrop_h = 0;
+    bool backdrop_has_header = false;
     SDL_Texture* header = nullptr;
     int hw = 0, hh = 0;
     std::vector<SDL_Point> sparkle_points;
@@ -100,6 +112,7 @@ struct MenuVisuals {
     // The hint line's pieces, each rendered once when first shown.
     std::map<std::string, MenuTexture> hint_texts;
     HelpScreenCache help_cache;
+    std::shared_ptr<LateThumbnails> late;
 };
 
 // The credits line.
@@ -119,6 +132,10 @@ constexpr SDL_Color kProblemColour{255, 130, 110, 255};
 // Everything the menu opens with: images, fonts, text, cards and the slots'
 // pictures. Each failure prints its line and leaves that piece out.
 void open_menu_visuals(SDL_Renderer* renderer, MenuVisuals& v);
+// Starts reading the header image (and finding its sparkle points) on a
+// thread of its own, for a start that opens with the menu or the intro: the
+// menu's first visit takes it instead of reading it itself.
+void preload_menu_header();
 void release_menu_visuals(MenuVisuals& v);
 // Releases the card's textures and zeroes its sizes.
 void release_card(TrackCard& card);
@@ -128,7 +145,24 @@ bool build_own_card(SDL_Renderer* renderer, MenuVisuals& v, int index, TrackCard
 // given, else read from the track file), or a plain panel when the file holds
 // no grid. A picture that fails is printed and the grid drawn instead. False
 // when the slot has no track file or no texture can be made.
-bool build_card(SDL_Renderer* renderer, MenuVisuals& v, int slot, TrackCard& card, const Track* grid = nullptr);
+// A thumbnail made ahead (thumbnail_surface), or why it could not be.
+struct PreparedThumbnail {
+    SDL_Surface* surface = nullptr;
+    std::string error;
+    bool late = false;  // it would take the whole picture: to be made while the menu runs
+};
+// `prepared`, when given, is the card's thumbnail made ahead: its surface is
+// taken (and freed) instead of making one here.
+bool build_card(SDL_Renderer* renderer, MenuVisuals& v, int slot, TrackCard& card, const Track* grid = nullptr,
+                PreparedThumbnail* prepared = nullptr);
+// The cards' thumbnail height in output pixels: 130 logical units.
+int card_thumbnail_height(const MenuVisuals& v);
+// Puts the late thumbnails made since the last call on their cards (a card
+// shown meanwhile keeps its grid when its picture fails, with the line
+// "track thumbnail %s: %s"). Called once a frame; true when one came.
+bool take_late_thumbnails(SDL_Renderer* renderer, MenuVisuals& v);
+// Waits for the thumbnail being made, leaves the rest unmade.
+void stop_late_thumbnails(MenuVisuals& v);
 // Re-renders a name and measures its caret position.
 void render_name(SDL_Renderer* renderer, MenuVisuals& v, int field, const NameText& name);
 

@@ -12,6 +12,7 @@
 #include "base/png_size.h"
 #include "base/regular_file.h"
 #include "report/memory_stream.h"
+#include "store/data_path.h"
 #include "track/track_slots.h"
 
 namespace fs = std::filesystem;
@@ -111,58 +112,147 @@ SDL_Surface* area_downscale(SDL_Surface* source, int w2, int h2) {
     return dst;
 }
 
-bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int target_h, double scale,
-                    SDL_Texture*& texture, int& w, int& h, const std::string& cache_name) {
-    if (texture) SDL_DestroyTexture(texture);
-    texture = nullptr;
-    w = h = 0;
+std::string shipped_thumbnail_path(const std::string& image_path, int height) {
+    const fs::path image(image_path);
+    return (image.parent_path() / "thumbs" / (image.stem().string() + "." + std::to_string(height) + ".png")).string();
+}
+
+SDL_Surface* scale_for_thumbnail(SDL_Surface* picture, int target_h) {
+    if (!picture || picture->w <= 0 || picture->h <= 0) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return nullptr;
     const int target = std::max(1, target_h);
+    const int h2 = std::min(target, rgba->h);
+    const int w2 = std::max(1, static_cast<int>(std::lround(double(h2) * rgba->w / rgba->h)));
+    if (w2 == rgba->w && target >= rgba->h) return rgba;
+    SDL_Surface* scaled = area_downscale(rgba, w2, h2);
+    SDL_FreeSurface(rgba);
+    return scaled;
+}
+
+namespace {
+
+// A thumbnail file that stands in for the picture: not older than it, and
+// with the size the thumbnail must have.
+bool fresh_copy(const std::string& copy, const std::string& image_path, int target) {
+    fs::file_time_type image_time, copy_time;
+    return mtime(image_path, image_time) && mtime(copy, copy_time) && copy_time >= image_time &&
+           cache_has_size(copy, image_path, target);
+}
+
+// The shipped thumbnail the target is best made from: the exact height, else
+// the lowest shipped one above it (a thumbnail made from that is a few
+// hundred thousand pixels' work, not the picture's millions). Empty when none
+// is fresh.
+std::string shipped_source(const std::string& image_path, int target, bool& exact) {
+    exact = false;
+    uint32_t iw = 0, ih = 0;
+    if (!read_png_size(image_path, iw, ih)) return {};
+    fs::file_time_type image_time, copy_time;
+    if (!mtime(image_path, image_time)) return {};
+    for (int height : kShippedThumbnailHeights) {
+        if (height < target) continue;
+        std::string copy = shipped_thumbnail_path(image_path, height);
+        if (!mtime(copy, copy_time) || copy_time < image_time || !cache_has_size(copy, image_path, height)) continue;
+        exact = height == target;
+        return copy;
+    }
+    return {};
+}
+
+std::string cache_path_for(const std::string& image_path) {
     // An empty cache folder means the game has nowhere of the player's to
     // keep thumbnails: make them afresh each visit rather than write elsewhere.
     const std::string cache_dir = thumbnail_cache_dir();
-    const fs::path cached = cache_name.empty() ? fs::path(image_path).filename() : fs::path(cache_name);
-    const std::string cache = cache_dir.empty() ? std::string() : (fs::path(cache_dir) / cached).string();
+    if (cache_dir.empty()) return std::string();
+    // The players' own tracks may be named as a shipped one is: their copies
+    // are kept apart.
+    const fs::path image(image_path);
+    const std::string own = own_tracks_dir();
+    const bool is_own = !own.empty() && image.parent_path().lexically_normal() ==
+                                            fs::path(own).parent_path().lexically_normal();
+    const std::string name = (is_own ? "own." : "") + image.filename().string();
+    return (fs::path(cache_dir) / name).string();
+}
 
-    SDL_Surface* result = nullptr;
-    fs::file_time_type image_time, cache_time;
-    if (!cache.empty() && mtime(image_path, image_time) && mtime(cache, cache_time) && cache_time >= image_time &&
-        cache_has_size(cache, image_path, target)) {
-        result = load_picture(cache);
-        if (result && result->h != target) {
-            SDL_FreeSurface(result);
-            result = nullptr;
+SDL_Surface* load_if_height(const std::string& path, int height) {
+    SDL_Surface* s = load_picture(path);
+    if (s && s->h != height) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+    }
+    return s;
+}
+
+}  // namespace
+
+bool thumbnail_is_quick(const std::string& image_path, int target_h) {
+    const int target = std::max(1, target_h);
+    const std::string cache = cache_path_for(image_path);
+    bool exact = false;
+    return (!cache.empty() && fresh_copy(cache, image_path, target)) ||
+           !shipped_source(image_path, target, exact).empty();
+}
+
+SDL_Surface* thumbnail_surface(const std::string& image_path, int target_h) {
+    const int target = std::max(1, target_h);
+    const std::string cache = cache_path_for(image_path);
+    if (!cache.empty() && fresh_copy(cache, image_path, target))
+        if (SDL_Surface* cached = load_if_height(cache, target)) return cached;
+    bool exact = false;
+    const std::string shipped = shipped_source(image_path, target, exact);
+    SDL_Surface* made = nullptr;
+    if (!shipped.empty()) {
+        SDL_Surface* copy = load_picture(shipped);
+        if (copy && exact) {
+            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(copy, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(copy);
+            if (rgba) return rgba;  // the game's own copy: nothing to keep in the cache
+        } else if (copy) {
+            made = scale_for_thumbnail(copy, target);
+            SDL_FreeSurface(copy);
         }
     }
-    if (!result) {
+    if (!made) {
         SDL_Surface* loaded = load_picture(image_path);
-        if (!loaded) return false;
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        if (!loaded) return nullptr;
+        made = scale_for_thumbnail(loaded, target);
         SDL_FreeSurface(loaded);
-        if (!rgba) return false;
-        const int h2 = std::min(target, rgba->h);
-        const int w2 = std::max(1, static_cast<int>(std::lround(double(h2) * rgba->w / rgba->h)));
-        if (w2 != rgba->w || target < rgba->h) {
-            SDL_Surface* scaled = area_downscale(rgba, w2, h2);
-            SDL_FreeSurface(rgba);
-            if (!scaled) return false;
-            rgba = scaled;
-        }
-        if (!cache.empty()) {
-            std::error_code ec;
-            fs::create_directories(cache_dir, ec);
-            std::vector<uint8_t> png;
-            if (encode_png(rgba, png)) replace_file_atomic(cache, png.data(), png.size());
-        }
-        result = rgba;
+        if (!made) return nullptr;
     }
-    texture = SDL_CreateTextureFromSurface(renderer, result);
-    const int pw = result->w, ph = result->h;
-    SDL_FreeSurface(result);
+    if (!cache.empty()) {
+        std::error_code ec;
+        fs::create_directories(fs::path(cache).parent_path(), ec);
+        std::vector<uint8_t> png;
+        if (encode_png(made, png)) replace_file_atomic(cache, png.data(), png.size());
+    }
+    return made;
+}
+
+bool thumbnail_texture(SDL_Renderer* renderer, SDL_Surface* surface, double scale, SDL_Texture*& texture, int& w,
+                       int& h) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    w = h = 0;
+    if (!surface) return false;
+    texture = SDL_CreateTextureFromSurface(renderer, surface);
     if (!texture) return false;
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     const double s = scale > 0 ? scale : 1;
-    w = std::max(1, static_cast<int>(std::lround(pw / s)));
-    h = std::max(1, static_cast<int>(std::lround(ph / s)));
+    w = std::max(1, static_cast<int>(std::lround(surface->w / s)));
+    h = std::max(1, static_cast<int>(std::lround(surface->h / s)));
     return true;
+}
+
+bool make_thumbnail(SDL_Renderer* renderer, const std::string& image_path, int target_h, double scale,
+                    SDL_Texture*& texture, int& w, int& h) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    w = h = 0;
+    SDL_Surface* surface = thumbnail_surface(image_path, target_h);
+    if (!surface) return false;
+    const bool ok = thumbnail_texture(renderer, surface, scale, texture, w, h);
+    SDL_FreeSurface(surface);
+    return ok;
 }

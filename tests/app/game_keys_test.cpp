@@ -222,25 +222,24 @@ TEST_F(GameFlow, APictureBesideTheTrackIsShownAndTSwitchesToTheRaster) {
     EXPECT_EQ(game->stage().shown().texture, game->stage().raster().texture);
 }
 
-// On a start with the intro, a preloaded picture is uploaded once the intro
-// shows; the track has it all the same once the intro is over.
-TEST_F(GameFlow, APreloadedPictureLeftForTheIntroIsShownAfterIt) {
+// On a start with the intro, the first track's picture is left out while the
+// intro and the menu run (it would be a track's worth of memory, and the menu
+// may choose another track): an intro quit at once never loads it.
+TEST_F(GameFlow, TheIntroLeavesTheFirstTracksPictureOut) {
     write_track("tracks/1_small.trk");
     SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 96, 64, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(img, nullptr, SDL_MapRGBA(img->format, 10, 200, 30, 255));
     ASSERT_EQ(IMG_SavePNG(img, "tracks/1_small.png"), 0);
     SDL_FreeSurface(img);
-    preload_picture(first_track_picture(0));
     press(SDL_SCANCODE_ESCAPE);  // read by the intro: the game ends after it
     testing::internal::CaptureStderr();
     start(GameOptions{false, false, false, false, 0, 0});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(game->running());
     EXPECT_EQ(game->stage().path(), "tracks/1_small.trk");
-    EXPECT_TRUE(game->stage().showing_picture());
-    EXPECT_EQ(game->stage().shown().texture, game->stage().picture().texture);
-    EXPECT_EQ(game->stage().shown().width, 96);
-    EXPECT_TRUE(!game->stage().picture_deferred());
+    EXPECT_EQ(game->stage().picture().texture, nullptr);
+    EXPECT_EQ(game->stage().shown().texture, game->stage().raster().texture);
+    EXPECT_TRUE(game->stage().picture_deferred());
 }
 
 // A picture that would take gigabytes to decode is refused from its header;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,24 @@ TEST_F(MenuFlow, EscapeOpensTheMenuWhichStartsTheChosenRaceUnderTheTypedNames) {
     EXPECT_EQ(game->race().racer(2).name, "Rasmo");
     EXPECT_EQ(test_env::read_text(names_file_path()), "TovanVuz\nRasmo\n");
     EXPECT_EQ(audio.in_race, 1);
+}
+
+// The menu holds no track picture: a race after it on the same track has its
+// picture back, shown; one on another track has that track's.
+TEST_F(MenuFlow, TheTracksPictureComesBackAfterTheMenu) {
+    ASSERT_TRUE(game->stage().showing_picture());
+    for (auto [key, sym, slot] : {std::tuple{SDL_SCANCODE_1, SDLK_1, 1}, {SDL_SCANCODE_3, SDLK_3, 3}}) {
+        SCOPED_TRACE(slot);
+        push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        script({key_event(key, sym), key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+        game->frame();
+        ASSERT_TRUE(g_script.empty());
+        EXPECT_EQ(game->stage().slot(), slot);
+        EXPECT_TRUE(game->stage().showing_picture());
+        EXPECT_NE(game->stage().picture().texture, nullptr);
+        EXPECT_EQ(game->stage().shown().texture, game->stage().picture().texture);
+        EXPECT_FALSE(game->stage().picture_deferred());
+    }
 }
 
 // The names file failing to save is said on standard error and, in the race

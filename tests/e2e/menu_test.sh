@@ -11,14 +11,8 @@ wait_for_line '^renderer: ' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail 
 wait_for_window
 sleep 0.5
 xdotool key space  # past the intro
-# The menu writes its thumbnails while it opens; then the title settles.
-n=0
-until [ -f "$PLAY/.cache/thumbs/5_canyon_bolt.png" ]; do
-    [ $n -ge 200 ] && fail "the menu never made its thumbnails"
-    sleep 0.1
-    n=$((n + 1))
-done
-sleep 1.5
+# The menu opens at once, its thumbnails the game's own; then the title settles.
+sleep 2
 
 xdotool key F1
 sleep 0.2

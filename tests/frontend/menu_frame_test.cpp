@@ -1,6 +1,8 @@
 // One whole menu frame on the software renderer, pixels read back at the
 // places the layout gives.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -112,6 +114,102 @@ TEST_F(MenuFrame, FullOverlayIsBlack) {
         Pixel px = at(p.x, p.y);
         EXPECT_EQ(px.r + px.g + px.b, 0) << p.x << "," << p.y;
     }
+}
+
+// On the window the menu starts each frame from its backdrop (the gradient
+// stretched once, the header added once it rests): the frame is the one drawn
+// the long way into a texture, while the header moves and once it rests.
+TEST_F(MenuFrame, OnTheWindowTheFrameIsTheSame) {
+    s.selected_card = 0;
+    s.selected_slot = v.cards[0].slot;
+    // the long way into a texture of the window's own format, so that only
+    // the way differs, not the blending's rounding for another format
+    SDL_Texture* like_window =
+        SDL_CreateTexture(renderer, SDL_GetWindowPixelFormat(window), SDL_TEXTUREACCESS_TARGET, width, height);
+    ASSERT_NE(like_window, nullptr);
+    for (uint32_t now : {1500u, 1700u, 5000u, 5100u}) {
+        SCOPED_TRACE(now);
+        SDL_SetRenderTarget(renderer, like_window);
+        menu_frame(renderer, s, v, now, 0, false);
+        std::vector<uint8_t> the_long_way(size_t(width) * height * 4);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, the_long_way.data(), width * 4), 0);
+        SDL_SetRenderTarget(renderer, nullptr);
+        menu_frame(renderer, s, v, now, 0, false);
+        std::vector<uint8_t> on_window(size_t(width) * height * 4);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, on_window.data(), width * 4), 0);
+        SDL_SetRenderTarget(renderer, target);
+        int worst = 0;
+        for (size_t i = 0; i < on_window.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(on_window[i + c]) - int(the_long_way[i + c])));
+        EXPECT_EQ(worst, 0);
+    }
+    SDL_DestroyTexture(like_window);
+    EXPECT_NE(v.backdrop, nullptr);
+    EXPECT_TRUE(v.backdrop_has_header);
+}
+
+// A card whose thumbnail would take its whole picture to make (no cached or
+// shipped copy) shows the track's grid first; the picture's thumbnail takes
+// its place once made, while the menu runs.
+TEST(MenuLateThumbnails, ACardShowsItsGridUntilItsPictureIsScaledDown) {
+    namespace fs = std::filesystem;
+    const std::string dir = test_env::work_dir() + "/late";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/tracks");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fs::create_directory_symlink(fs::path(DUSTLAP_GAME_DIR) / "art", "art");
+    fs::copy_file(fs::path(DUSTLAP_GAME_DIR) / "tracks/1_meadow_loop.trk", "tracks/1_mine.trk");
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 2000, 1250, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(picture, nullptr, SDL_MapRGBA(picture->format, 250, 20, 200, 255));
+    ASSERT_EQ(IMG_SavePNG(picture, "tracks/1_mine.png"), 0);
+    SDL_FreeSurface(picture);
+
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    ASSERT_EQ(TTF_Init(), 0);
+    SDL_Window* window = SDL_CreateWindow("late", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr);
+    SDL_RenderSetLogicalSize(renderer, 1280, 720);
+    MenuVisuals v;
+    open_menu_visuals(renderer, v);
+    ASSERT_EQ(v.cards.size(), 1u);
+    // the grid's colours, not the picture's magenta
+    auto red_of_card = [&] {
+        SDL_Texture* t = v.cards[0].thumb.tex;
+        SDL_Texture* probe = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 1, 1);
+        SDL_SetRenderTarget(renderer, probe);
+        SDL_RenderSetLogicalSize(renderer, 0, 0);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        int tw = 0, th = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        const SDL_Rect src{tw / 2, th / 2, 1, 1}, dst{0, 0, 1, 1};
+        SDL_RenderCopy(renderer, t, &src, &dst);
+        uint8_t px[4] = {};
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, px, 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderSetLogicalSize(renderer, 1280, 720);
+        SDL_DestroyTexture(probe);
+        return std::abs(px[0] - 250) <= 2 && std::abs(px[2] - 200) <= 2;  // the picture's magenta
+    };
+    EXPECT_FALSE(red_of_card());
+    bool came = false;
+    for (int i = 0; i < 500 && !came; ++i) {
+        came = take_late_thumbnails(renderer, v);
+        if (!came) SDL_Delay(10);
+    }
+    ASSERT_TRUE(came) << "the picture's thumbnail never came";
+    EXPECT_TRUE(red_of_card());
+    EXPECT_EQ(v.cards[0].thumb.h, 130);
+    EXPECT_EQ(v.cards[0].thumb.w, 208);
+    EXPECT_TRUE(fs::exists(".cache/thumbs/1_mine.png")) << "and kept for the next visit";
+    release_menu_visuals(v);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    TTF_Quit();
+    SDL_Quit();
+    ASSERT_EQ(chdir(test_env::work_dir().c_str()), 0);
 }
 
 TEST(MenuPieces, HeaderSparklesButtonAndCredits) {

@@ -92,6 +92,47 @@ TEST_F(Thumbnails, ScaledCopyIsCachedReusedAndRefreshed) {
     SDL_FreeSurface(cached);
 }
 
+// The game's own thumbnails beside its pictures stand in for the picture:
+// the one of the asked height as it is (nothing cached), a higher one scaled
+// down (and that cached); one older than its picture does not count.
+TEST_F(Thumbnails, ShippedThumbnailsStandInForThePicture) {
+    const std::string image = "tracks/1_big.png";
+    write_png(image, 1920, 1080, {200, 100, 50, 255});
+    age(image, 100);
+    EXPECT_FALSE(thumbnail_is_quick(image, 130));
+    fs::create_directories("tracks/thumbs");
+    EXPECT_EQ(shipped_thumbnail_path(image, 195), "tracks/thumbs/1_big.195.png");
+    write_png(shipped_thumbnail_path(image, 130), 231, 130, {0, 0, 255, 255});  // blue: the shipped one
+    write_png(shipped_thumbnail_path(image, 390), 693, 390, {0, 255, 0, 255});  // green
+    EXPECT_TRUE(thumbnail_is_quick(image, 130));
+    EXPECT_TRUE(thumbnail_is_quick(image, 195));
+    EXPECT_FALSE(thumbnail_is_quick(image, 400)) << "none shipped that high";
+
+    SDL_Surface* got = thumbnail_surface(image, 130);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->w, 231);
+    EXPECT_EQ(static_cast<const uint8_t*>(got->pixels)[2], 255) << "the shipped copy, as it is";
+    SDL_FreeSurface(got);
+    EXPECT_FALSE(fs::exists(".cache/thumbs/1_big.png")) << "nothing to cache";
+
+    got = thumbnail_surface(image, 195);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->w, 347);
+    EXPECT_EQ(got->h, 195);
+    EXPECT_EQ(static_cast<const uint8_t*>(got->pixels)[1], 255) << "made from the higher shipped copy";
+    SDL_FreeSurface(got);
+    EXPECT_TRUE(fs::exists(".cache/thumbs/1_big.png"));
+
+    // a picture newer than its shipped thumbnails is made from itself
+    fs::remove_all(".cache");
+    fs::last_write_time(image, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    EXPECT_FALSE(thumbnail_is_quick(image, 130));
+    got = thumbnail_surface(image, 130);
+    ASSERT_NE(got, nullptr);
+    EXPECT_NEAR(static_cast<const uint8_t*>(got->pixels)[0], 200, 1) << "the picture's own colour";
+    SDL_FreeSurface(got);
+}
+
 TEST_F(Thumbnails, SmallPicturesAreNeverEnlarged) {
     const std::string image = "tracks/2_small.png";
     write_png(image, 178, 100, {10, 200, 10, 255});

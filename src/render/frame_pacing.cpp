@@ -1,6 +1,10 @@
-#include "app/frame_pacing.h"
+#include "render/frame_pacing.h"
+
+#include <SDL.h>
 
 #include <cmath>
+
+#include "base/clock.h"
 
 namespace {
 // A frame shorter than this share of the period cannot have waited for the
@@ -43,4 +47,16 @@ uint32_t frame_wait_ms(FramePacer& pacer, bool vsync, uint32_t now) {
 void frame_presented(FramePacer& pacer, uint32_t now) {
     pacer.last_present = now;
     pacer.has_last = true;
+}
+
+void set_refresh_rate_of(FramePacer& pacer, SDL_Window* window) {
+    SDL_DisplayMode mode;
+    const int display = window ? SDL_GetWindowDisplayIndex(window) : -1;
+    set_refresh_rate(pacer, display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
+}
+
+void present_paced(SDL_Renderer* renderer, FramePacer& pacer, bool vsync) {
+    wait_ticks(frame_wait_ms(pacer, vsync, now_ticks()));
+    SDL_RenderPresent(renderer);
+    frame_presented(pacer, now_ticks());
 }

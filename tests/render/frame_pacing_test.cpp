@@ -1,6 +1,6 @@
 // Pacing frames to the refresh when vsync does not throttle presentation, on a
 // fake clock.
-#include "app/frame_pacing.h"
+#include "render/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Pacing frames to the display's refresh when vsync is asked for but the
 // driver ignores it (presentation returns at once, as under Xvfb): without it
-// the game would draw frames nobody sees. With vsync off (F9) frames run
+// the game, its menu and its intro would draw frames nobody sees. With vsync off (F9) frames run
 // uncapped; with a driver that honours vsync the wait stays 0.
 #pragma once
 
@@ -26,3 +26,12 @@ uint32_t frame_wait_ms(FramePacer& pacer, bool vsync, uint32_t now);
 
 // Records that the frame was presented at `now` (after the wait).
 void frame_presented(FramePacer& pacer, uint32_t now);
+
+struct SDL_Renderer;
+struct SDL_Window;
+// The refresh rate of the display the window is on (60 when unknown).
+void set_refresh_rate_of(FramePacer& pacer, SDL_Window* window);
+// Waits for the frame's turn (frame_wait_ms on the wall clock), presents it
+// and records it: every screen that draws frames in a loop (the race, the
+// menu, the intro) presents through here, so none draws frames nobody sees.
+void present_paced(SDL_Renderer* renderer, FramePacer& pacer, bool vsync);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/device_lock.h"
+#include "audio/music.h"
 
 namespace {
 
@@ -98,4 +99,8 @@ void release_audio_buffers(AudioEngine& engine) {
             engine.effect_pos[k] = 0;
         }
     }
+}
+
+AudioEngine::~AudioEngine() {
+    forget_music_loads(*this);
 }

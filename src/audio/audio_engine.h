@@ -87,6 +87,13 @@ struct AudioEngine {
     // must land at a point of the stream are timed on it, not on the wall
     // clock, which runs ahead when the audio thread is starved.
     std::atomic<uint64_t> samples_mixed{0};
+
+    AudioEngine() = default;
+    // A song still being decoded for this engine (play_music_soon) is
+    // dropped, its decode waited for: it never reaches a gone engine.
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
 };
 
 // Opens the audio device; false when there is none (the game goes on silently).

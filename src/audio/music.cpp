@@ -20,9 +20,12 @@ float fade_coefficient(const AudioEngine& engine, double seconds) {
 
 namespace {
 
-// The file's samples at the engine's rate: decoded ahead when it was preloaded.
-std::vector<int16_t> decode_sound(const AudioEngine& engine, const std::string& path) {
-    const int32_t rate = engine.rate > 0 ? engine.rate : 22050;
+int32_t rate_of(const AudioEngine& engine) {
+    return engine.rate > 0 ? engine.rate : 22050;
+}
+
+// The file's samples at `rate`: decoded ahead when it was preloaded.
+std::vector<int16_t> decode_sound(int32_t rate, const std::string& path) {
     std::vector<int16_t> samples;
     if (!take_preloaded_sound(path, rate, samples)) samples = decode_mp3(path, rate);
     return samples;
@@ -51,16 +54,18 @@ struct MusicLoader {
             wake.wait(hold, [&] { return stop || !path.empty(); });
             if (stop) return;
             const std::string file = path;
-            AudioEngine& e = *engine;
+            AudioEngine* e = engine;
+            const int32_t rate = rate_of(*e);
             const uint64_t asked = generation;
             path.clear();
             busy = true;
             hold.unlock();
-            std::vector<int16_t> samples = decode_sound(e, file);
+            // the engine is not touched while decoding: it may be going
+            std::vector<int16_t> samples = decode_sound(rate, file);
             hold.lock();
             busy = false;
             // the device lock is taken under this one, and never the other way round
-            if (asked == generation && !stop) swap_in_music(e, samples);
+            if (asked == generation && !stop) swap_in_music(*e, samples);
             wake.notify_all();
         }
     }
@@ -92,7 +97,7 @@ bool play_music(AudioEngine& engine, const std::string& path) {
         loader.path.clear();
     }
     // Decode without the lock: the mixer keeps playing the old track meanwhile.
-    std::vector<int16_t> samples = decode_sound(engine, path);
+    std::vector<int16_t> samples = decode_sound(rate_of(engine), path);
     bool ok = !samples.empty();
     swap_in_music(engine, samples);
     return ok;  // the old track is freed here, outside the lock
@@ -116,6 +121,16 @@ void wait_for_music_loads() {
     loader.wake.wait(hold, [&] { return loader.path.empty() && !loader.busy; });
 }
 
+void forget_music_loads(const AudioEngine& engine) {
+    MusicLoader& loader = music_loader();
+    std::unique_lock<std::mutex> hold(loader.lock);
+    if (loader.engine != &engine) return;
+    ++loader.generation;  // what is being decoded for it is stale
+    loader.path.clear();
+    loader.engine = nullptr;
+    loader.wake.wait(hold, [&] { return !loader.busy; });
+}
+
 void finish_music_loads() {
     music_loader().finish();
 }
@@ -131,7 +146,7 @@ void start_music_playing(AudioEngine& engine, bool enabled, float fade) {
 
 bool load_effect(AudioEngine& engine, int slot, const std::string& path) {
     if (slot < 0 || slot >= kEffectSlots) return false;
-    std::vector<int16_t> samples = decode_sound(engine, path);
+    std::vector<int16_t> samples = decode_sound(rate_of(engine), path);
     if (samples.empty()) {
         std::fprintf(stderr, "load_sfx[%d](%s): no samples\n", slot, path.c_str());
         return false;

@@ -53,9 +53,10 @@ void play_music_soon(AudioEngine& engine, const std::string& path);
 // Waits until what play_music_soon asked for is in the engine (tests; a game
 // never waits for its music).
 void wait_for_music_loads();
-// Waits for a decode play_music_soon started, without taking its track. Call
-// before the engine goes.
+// Waits for a decode play_music_soon started, without taking its track.
 void finish_music_loads();
+// The same for a request made for this engine only (its destructor calls it).
+void forget_music_loads(const AudioEngine& engine);
 // Decodes into effect slot 0..7, idle until its next play request. On failure
 // the slot keeps its previous samples.
 bool load_effect(AudioEngine& engine, int slot, const std::string& path);

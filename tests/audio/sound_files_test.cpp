@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,21 @@ TEST(Music, SoonIsSilentAtOnceThenTheSongFromItsStart) {
     EXPECT_EQ(e.music.size(), menu) << "a song played at once is not replaced by an older request";
     testing::internal::GetCapturedStderr();
     finish_music_loads();
+}
+
+// An engine that goes while its song decodes is never touched after it:
+// the decode is waited for and its song dropped (the sanitizers see any use).
+TEST(Music, AnEngineGoneWhileItsSongDecodesIsLeftAlone) {
+    test_env::link_game_assets();
+    for (int i = 0; i < 3; ++i) {
+        auto engine = std::make_unique<AudioEngine>();
+        play_music_soon(*engine, kRaceSongFiles[i]);
+        engine.reset();
+    }
+    AudioEngine e;
+    play_music_soon(e, kMenuMusicFile);
+    wait_for_music_loads();
+    EXPECT_FALSE(e.music.empty()) << "the loader goes on for the next engine";
 }
 
 // The same swaps with a real (dummy-driver) device running the mixer on its

@@ -6,13 +6,23 @@ source "$(dirname "$0")/xvfb_lib.sh"
 export SDL_AUDIODRIVER=dummy
 start_x
 
+# The track pictures as a player's own would be, without the thumbnails the
+# build ships: the menu makes them while it shows, into its cache.
+mkdir -p "$E2E_TMP/play/tracks"
+for f in "$GAME_DIR"/tracks/*.trk "$GAME_DIR"/tracks/*.png; do ln -s "$f" "$E2E_TMP/play/tracks/"; done
 start_game -win
 wait_for_line '^renderer: ' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "no renderer line"; }
 wait_for_window
 sleep 0.5
 xdotool key space  # past the intro
-# The menu opens at once, its thumbnails the game's own; then the title settles.
-sleep 2
+# The menu makes its thumbnails once it shows; then the title settles.
+n=0
+until [ -f "$PLAY/.cache/thumbs/5_canyon_bolt.png" ]; do
+    [ $n -ge 200 ] && fail "the menu never made its thumbnails"
+    sleep 0.1
+    n=$((n + 1))
+done
+sleep 1.5
 
 xdotool key F1
 sleep 0.2

@@ -464,18 +464,17 @@ bool pixel_viewport(SDL_Renderer* renderer, SDL_Rect& out) {
 
 bool g_window_copies = true;
 
-// On the software renderer drawing into its window, the tiles of a view of
-// a few megapixels or more (from 2560 x 1600 up) go straight into the
-// window's pixels, in bands of rows on two threads. Through the renderer
-// every tile is a blit of its own on the main thread, which at 3840 x 2160
-// kept the frame rate below the display's; two threads reach it for about
-// the same CPU time per frame, four cost more than they gain. Smaller views
-// keep the renderer's blits, whose stores bypass the cache and beat a plain
-// copy on one thread (stores past the cache here slow the drawing that
-// follows, which reads the window back). The pixels land where the
-// renderer's copies put them: its viewport's corner in output pixels plus the
-// same whole output pixels, clipped to the viewport. False, with nothing
-// drawn, where the renderer is to copy them.
+// On the software renderer drawing into its window, the tiles go straight
+// into the window's pixels, one memcpy a row and tile, in bands of rows: on
+// two threads for a view of a few megapixels or more (from 2560 x 1600 up),
+// where they reach the display's frame rate at 3840 x 2160 for about the CPU
+// time the renderer's blits took, on the drawing thread below. Through the
+// renderer every tile is a blit of its own, with its clipping and blit
+// set-up: for a 960 x 1080 split view, some 80 of them, the largest part of
+// the frame. The pixels land where the renderer's copies put them: its
+// viewport's corner in output pixels plus the same whole output pixels,
+// clipped to the viewport. False, with nothing drawn, where the renderer is
+// to copy them.
 bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y, int32_t ox, int32_t oy,
                           int32_t i0, int32_t i1) {
     if (!g_window_copies || SDL_GetRenderTarget(renderer) || SDL_RenderIsClipEnabled(renderer)) return false;
@@ -492,8 +491,9 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
     const int32_t x_from = std::max(left + on_x.start, std::max(left, 0)), x_to = std::min(left + on_x.end, right);
     const int32_t y_from = std::max(top + on_y.start, std::max(top, 0)), y_to = std::min(top + on_y.end, bottom);
     if (x_from >= x_to || y_from >= y_to) return true;
+    // From a few megapixels on (2560 x 1600 up) two threads share the rows.
     constexpr int64_t kPixelsWorthThreads = 2'000'000;
-    if (int64_t(x_to - x_from) * (y_to - y_from) < kPixelsWorthThreads) return false;
+    const bool big = int64_t(x_to - x_from) * (y_to - y_from) >= kPixelsWorthThreads;
     void* atlas_pixels = nullptr;
     int atlas_pitch = 0;
     if (SDL_LockTexture(t.atlas, nullptr, &atlas_pixels, &atlas_pitch) != 0) return false;
@@ -517,7 +517,7 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
     };
     constexpr int32_t kBand = 64;
     const int32_t bands = (y_to - y_from + kBand - 1) / kBand;
-    parallel_for(size_t(bands), worker_threads(2), [&](size_t band) {
+    parallel_for(size_t(bands), big ? worker_threads(2) : 1, [&](size_t band) {
         const int32_t y0 = y_from + int32_t(band) * kBand;
         copy_rows(y0, std::min(y_to, y0 + kBand));
     });

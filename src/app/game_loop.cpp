@@ -35,7 +35,10 @@ GameLoop::GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audi
       race_(options.arcade_flag || options.ai || options.ai2, options.ai || options.ai2, options.ai2),
       sound_(audio),
       screen_(renderer, fonts),
-      overlays_(renderer, fonts) {}
+      overlays_(renderer, fonts),
+      join_address_(options.net_join_host.empty() || options.net_port == kDefaultNetPort
+                        ? options.net_join_host
+                        : options.net_join_host + ":" + std::to_string(options.net_port)) {}
 
 void GameLoop::run() {
     set_refresh_rate_of(pacer_, window_);

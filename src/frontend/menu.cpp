@@ -24,8 +24,8 @@ void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer,
     }
     if (a.start_text_input) SDL_StartTextInput();
     if (a.stop_text_input) SDL_StopTextInput();
-    for (int f = 0; f < 2; ++f)
-        if (a.rerender[f]) render_name(renderer, v, f, s.names[f]);
+    for (int f = 0; f < 3; ++f)
+        if (a.rerender[f]) render_name(renderer, v, f, f == kAddressField ? s.address : s.names[f]);
     if (a.release_extra) release_card(v.extra);
     if (a.build_extra > 0 && !build_card(renderer, v, a.build_extra, v.extra)) release_card(v.extra);
     if (a.start) {
@@ -43,7 +43,7 @@ void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer,
 bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen, bool start_music,
               int* mode_out, int* laps_out, int* slot_out, bool* started_out, std::string* red_name_out,
               std::string* blue_name_out, bool open_help, MenuClock clock, ProblemNotice* notice,
-              const std::vector<int>* lap_table) {
+              const std::vector<int>* lap_table, MenuNetwork* network) {
     if (!clock) clock = SDL_GetTicks;
     MenuVisuals v;
     if (lap_table && !lap_table->empty()) v.lap_table = *lap_table;
@@ -59,6 +59,9 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         s.names[f].cursor = s.names[f].text.size();
         render_name(renderer, v, f, s.names[f]);
     }
+    if (network) s.address.text = network->address;
+    s.address.cursor = s.address.text.size();
+    render_name(renderer, v, kAddressField, s.address);
     for (size_t d = 1; d <= static_cast<size_t>(kTrackSlots); ++d) {
         s.has_track[d] = !v.tracks[d].empty();
         s.unraceable[d] = !v.problems[d].empty();
@@ -106,7 +109,11 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
     }
 
     SDL_StopTextInput();
-    if (s.started) {
+    if (s.started && s.start == MenuStart::join) {
+        std::printf("menu: joining %s\n", s.address.text.c_str());
+        std::fflush(stdout);
+    } else if (s.started) {
+        if (s.start == MenuStart::host) std::printf("menu: hosting a network race\n");
         if (s.mode == 1)
             std::printf("menu: race of %d laps on track %d\n", menu_laps(s), s.selected_slot);
         else
@@ -128,6 +135,11 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
     if (laps_out) *laps_out = menu_laps(s);
     if (slot_out) *slot_out = s.selected_slot;
     if (started_out) *started_out = s.started;
+    if (network) {
+        network->address = trim_name(s.address.text);
+        network->host = s.started && s.start == MenuStart::host;
+        network->join = s.started && s.start == MenuStart::join;
+    }
     release_menu_visuals(v);
     return s.started;
 }

@@ -47,6 +47,12 @@ SDL_Rect mode_item_rect(int item, const ModeSizes& m, SDL_Rect c, int* text_x) {
     return SDL_Rect{block_x, menu_row_y(c, item) - item_h / 2, block_w, item_h};
 }
 
+SDL_Rect host_item_rect(const ModeSizes& m, Size host, SDL_Rect c) {
+    int text_x = 0;
+    mode_item_rect(0, m, c, &text_x);
+    return SDL_Rect{text_x, menu_row_y(c, 2) - host.h / 2, host.w, host.h};
+}
+
 LapRects lap_rects(const ModeSizes& m, SDL_Rect c) {
     LapRects r;
     int lab_h = m.laps_label.h;

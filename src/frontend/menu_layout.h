@@ -32,6 +32,10 @@ int menu_row_y(SDL_Rect c, int row);
 // the x where the item's text starts.
 SDL_Rect mode_item_rect(int item, const ModeSizes& m, SDL_Rect c, int* text_x = nullptr);
 
+// The third row of the mode column: "Host a network race", its text where
+// the mode items' text starts.
+SDL_Rect host_item_rect(const ModeSizes& m, Size host, SDL_Rect c);
+
 struct LapRects {
     SDL_Rect label{};
     std::vector<SDL_Rect> number;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "input/slot_keys.h"
+#include "net/net_options.h"
 
 namespace {
 
@@ -10,10 +11,14 @@ bool is_continuation(unsigned char c) {
     return c >= 0x80 && c <= 0xBF;
 }
 
+NameText& field_text(MenuState& s, int field) {
+    return field == kAddressField ? s.address : s.names[field == 1 ? 1 : 0];
+}
+
 void focus_field(MenuState& s, int field, uint32_t now, MenuActions& a) {
     if (s.focus == field) return;
     s.focus = field;
-    s.names[field].cursor = s.names[field].text.size();
+    field_text(s, field).cursor = field_text(s, field).text.size();
     a.rerender[field] = true;
     s.caret_since = now;
     a.start_text_input = true;
@@ -30,12 +35,16 @@ void open_help(MenuState& s, uint32_t now) {
     s.help_since = now;
 }
 
-void request_start(MenuState& s, uint32_t now, MenuActions& a) {
+// A local race and a hosted one need a track to race; joining needs an
+// address, the host has the track.
+void request_start(MenuState& s, uint32_t now, MenuActions& a, MenuStart kind = MenuStart::local) {
     if (s.start_pressed_at != 0) return;
-    if (raceable_choice(s) == 0) {
-        s.refused_at = now != 0 ? now : 1;
+    JoinAddress to;
+    if (kind == MenuStart::join ? !parse_join_address(s.address.text.c_str(), to) : raceable_choice(s) == 0) {
+        (kind == MenuStart::join ? s.address_refused_at : s.refused_at) = now != 0 ? now : 1;
         return;
     }
+    s.start = kind;
     // 0 would read as "no start": a sequence begun at tick 0 starts at 1.
     s.start_pressed_at = now != 0 ? now : 1;
     a.start = true;
@@ -162,6 +171,12 @@ void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGe
         case SDL_SCANCODE_F2:
             focus_field(s, sc == SDL_SCANCODE_F1 ? 0 : 1, now, a);
             return;
+        case SDL_SCANCODE_H:
+            request_start(s, now, a, MenuStart::host);
+            return;
+        case SDL_SCANCODE_J:
+            focus_field(s, kAddressField, now, a);
+            return;
         case SDL_SCANCODE_F11:
             a.toggle_fullscreen = true;
             return;
@@ -172,7 +187,7 @@ void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGe
 }
 
 void key_focused(MenuState& s, const SDL_Keysym& k, uint32_t now, MenuActions& a) {
-    NameText& n = s.names[s.focus];
+    NameText& n = field_text(s, s.focus);
     bool ctrl = (k.mod & KMOD_CTRL) != 0;
     switch (k.sym) {
         case SDLK_BACKSPACE:
@@ -205,13 +220,20 @@ void key_focused(MenuState& s, const SDL_Keysym& k, uint32_t now, MenuActions& a
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
+            // Return in the address joins the host there.
+            if (s.focus == kAddressField && !s.address.text.empty()) {
+                request_start(s, now, a, MenuStart::join);
+                if (s.start_pressed_at == 0) return;  // not an address: say so, keep typing
+            }
+            end_entry(s, a);
+            return;
         case SDLK_ESCAPE:
             end_entry(s, a);
             return;
         case SDLK_TAB: {
             // On to the next name, and out of the names after the last.
             const int next = s.focus + ((k.mod & KMOD_SHIFT) ? -1 : 1);
-            if (next == 0 || next == 1)
+            if (s.focus != kAddressField && (next == 0 || next == 1))
                 focus_field(s, next, now, a);
             else
                 end_entry(s, a);
@@ -238,7 +260,9 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
         open_help(s, now);
         return;
     }
-    if (point_in(name_field_hit_rect(1, g.labels[1], c), px, py))
+    if (g.join_label.h > 0 && point_in(name_field_hit_rect(2, g.join_label, c), px, py))
+        focus_field(s, kAddressField, now, a);
+    else if (point_in(name_field_hit_rect(1, g.labels[1], c), px, py))
         focus_field(s, 1, now, a);
     else if (point_in(name_field_hit_rect(0, g.labels[0], c), px, py))
         focus_field(s, 0, now, a);
@@ -247,6 +271,7 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
 
     if (point_in(mode_item_rect(0, g.mode, c), px, py)) s.mode = 0;
     if (point_in(mode_item_rect(1, g.mode, c), px, py)) s.mode = 1;
+    if (g.host.w > 0 && point_in(host_item_rect(g.mode, g.host, c), px, py)) request_start(s, now, a, MenuStart::host);
 
     if (s.mode == 1) {
         LapRects lr = lap_rects(g.mode, c);
@@ -325,7 +350,9 @@ MenuActions menu_handle_event(MenuState& s, const SDL_Event& ev, uint32_t now, c
                 key_focused(s, ev.key.keysym, now, a);
             break;
         case SDL_TEXTINPUT:
-            if (s.focus >= 0 && name_insert(s.names[s.focus], ev.text.text)) {
+            if (s.focus >= 0 &&
+                name_insert(field_text(s, s.focus), ev.text.text,
+                            static_cast<size_t>(s.focus == kAddressField ? kMaxAddressChars : kMaxNameChars))) {
                 a.rerender[s.focus] = true;
                 s.caret_since = now;
             }
@@ -401,9 +428,11 @@ std::vector<MenuHint> menu_hints(const MenuState& s) {
     if (s.start_pressed_at != 0) return {{"Esc", "quit"}};
     if (s.focus == 0) return {{"Enter", "done"}, {"Tab", "blue name"}, {"Ctrl+K", "clear"}};
     if (s.focus == 1) return {{"Enter  Tab", "done"}, {"Shift+Tab", "red name"}, {"Ctrl+K", "clear"}};
+    if (s.focus == kAddressField) return {{"Enter", "join"}, {"Esc", "done"}, {"Ctrl+K", "clear"}};
     std::vector<MenuHint> h;
     if (raceable_choice(s) != 0) {
         h.push_back({"Enter", "start"});
+        h.push_back({"H", "host"});
         h.push_back({kCardKeys, "track"});
     } else {
         h.push_back({kCardKeys, s.selected_slot != 0 ? "choose another track" : "choose a track"});
@@ -415,6 +444,7 @@ std::vector<MenuHint> menu_hints(const MenuState& s) {
         h.push_back({"P  \xE2\x86\x91", "practice"});  // "P  ↑"
     }
     h.push_back({"F1  F2  Tab", "names"});
+    h.push_back({"J", "join"});
     h.push_back({"?", "help"});
     h.push_back({"Esc", "quit"});
     return h;
@@ -422,6 +452,10 @@ std::vector<MenuHint> menu_hints(const MenuState& s) {
 
 bool refusal_shown(const MenuState& s, uint32_t now) {
     return s.refused_at != 0 && s.selected_slot == 0 && now - s.refused_at < kRefusalShownMs;
+}
+
+bool address_refusal_shown(const MenuState& s, uint32_t now) {
+    return s.address_refused_at != 0 && now - s.address_refused_at < kRefusalShownMs;
 }
 
 bool help_button_hover(const MenuState& s, uint32_t now, const MenuGeometry& g) {
@@ -434,7 +468,7 @@ size_t utf8_count(const std::string& text) {
                                              [](char c) { return !is_continuation(static_cast<unsigned char>(c)); }));
 }
 
-bool name_insert(NameText& n, const std::string& text) {
+bool name_insert(NameText& n, const std::string& text, size_t max_chars) {
     // Names end up in line-based files: a tab, line break or other control
     // character typed or pasted would split or corrupt a line there.
     std::string clean;
@@ -443,7 +477,7 @@ bool name_insert(NameText& n, const std::string& text) {
         if (u >= 0x20 && u != 0x7F) clean += c;
     }
     if (clean.empty()) return false;
-    if (utf8_count(n.text) + utf8_count(clean) > kMaxNameChars) return false;
+    if (utf8_count(n.text) + utf8_count(clean) > max_chars) return false;
     n.cursor = std::min(n.cursor, n.text.size());
     n.text.insert(n.cursor, clean);
     n.cursor += clean.size();

@@ -20,6 +20,15 @@ enum class HelpPhase { closed, opening, open, closing };
 // the menu shows a number for each (a visit may be given another table).
 constexpr std::array<int, 3> kLapTable = {3, 5, 10};
 constexpr int kMaxNameChars = 14;
+// The join address is typed like a name, and may be longer:
+// "rally-night.example.org:28460".
+constexpr int kMaxAddressChars = 30;
+// Focus of the join address field (0 and 1 are the names).
+constexpr int kAddressField = 2;
+
+// What a start asks for: a local race, hosting a network race (with the mode,
+// laps and track chosen), or joining the one hosted at the address.
+enum class MenuStart { local, host, join };
 constexpr uint32_t kHelpFadeMs = 320;
 constexpr uint32_t kStartSequenceMs = 1950;
 
@@ -33,7 +42,7 @@ struct MenuState {
     int mode = 0;  // 0 practice, 1 race
     std::vector<int> lap_table{kLapTable.begin(), kLapTable.end()};
     int lap_choice = 0;  // index into lap_table
-    int focus = -1;      // -1 none, 0 red, 1 blue
+    int focus = -1;      // -1 none, 0 red, 1 blue, kAddressField the join address
     uint32_t caret_since = 0;
     int selected_card = -1;
     int selected_slot = 0;
@@ -57,6 +66,11 @@ struct MenuState {
     bool started = false;
     uint32_t entered_at = 0;
     NameText names[2];
+    NameText address;  // of the host to join: HOST or HOST:PORT
+    MenuStart start = MenuStart::local;
+    // When a join was refused for want of an address that reads as one, 0
+    // never: the menu says why by the field for a while.
+    uint32_t address_refused_at = 0;
 };
 
 // What the textures and the window look like this frame: the inputs of every
@@ -65,7 +79,9 @@ struct MenuGeometry {
     int W = 1280, H = 720;
     int out_w = 1280, out_h = 720;
     ModeSizes mode;
-    Size labels[2];  // "red:", "blue:"
+    Size labels[2];   // "red:", "blue:"
+    Size host;        // "Host a network race"; w = 0 without it
+    Size join_label;  // "join:"
     int question_h = 0;
     double start_aspect = 0;  // 0: no start button
     std::vector<Size> cards;  // the fixed cards' thumbnails
@@ -78,11 +94,11 @@ struct MenuActions {
     bool toggle_fullscreen = false;
     bool start_text_input = false;
     bool stop_text_input = false;
-    bool rerender[2] = {false, false};
-    bool start = false;          // a start sequence began: door sound, music fade
-    bool release_extra = false;  // drop the extra card's textures
-    int build_extra = 0;         // build the extra card for this slot
-    bool engine_cue = false;     // the engine sound of the start sequence
+    bool rerender[3] = {false, false, false};  // red, blue, the address
+    bool start = false;                        // a start sequence began: door sound, music fade
+    bool release_extra = false;                // drop the extra card's textures
+    int build_extra = 0;                       // build the extra card for this slot
+    bool engine_cue = false;                   // the engine sound of the start sequence
 };
 
 // How long the menu says why a start was refused.
@@ -119,6 +135,8 @@ std::vector<MenuHint> menu_hints(const MenuState& s);
 
 // "choose a track first" is shown next to the cards at `now`.
 bool refusal_shown(const MenuState& s, uint32_t now);
+// "an address is HOST or HOST:PORT" is shown by the join field at `now`.
+bool address_refusal_shown(const MenuState& s, uint32_t now);
 
 // The ? button shows its hover colour.
 bool help_button_hover(const MenuState& s, uint32_t now, const MenuGeometry& g);
@@ -126,7 +144,7 @@ bool help_button_hover(const MenuState& s, uint32_t now, const MenuGeometry& g);
 // UTF-8 editing on a name. Insert refuses the whole text when the name would
 // exceed kMaxNameChars characters; control characters are dropped first.
 size_t utf8_count(const std::string& text);
-bool name_insert(NameText& n, const std::string& text);
+bool name_insert(NameText& n, const std::string& text, size_t max_chars = kMaxNameChars);
 void name_backspace(NameText& n);
 void name_delete(NameText& n);
 void name_left(NameText& n);

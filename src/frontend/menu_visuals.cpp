@@ -289,6 +289,8 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
         }
         v.labels[0] = make_text(r, v.mode_font, "red:", white, s);
         v.labels[1] = make_text(r, v.mode_font, "blue:", white, s);
+        v.host = make_text(r, v.mode_font, "Host a network race", white, s);
+        v.join_label = make_text(r, v.mode_font, "join:", white, s);
         v.question = make_text(r, v.mode_font, "?", white, s);
         if (v.question.tex) v.help_box = build_help_box_texture(r, v.question.h, s);
     } else {
@@ -350,8 +352,10 @@ void draw_names_px(SDL_Renderer* r, const void* arg) {
     const NameDraw& d = *static_cast<const NameDraw*>(arg);
     const MenuVisuals& v = *d.v;
     SDL_Rect c = content_rect(v.W, v.H);
-    for (int row = 0; row < 2; ++row) {
-        NameRow nr = name_row(row, Size{v.labels[row].w, v.labels[row].h}, c, v.W, v.H, v.out_w, v.out_h);
+    for (int row = 0; row < 3; ++row) {
+        const MenuTexture& label = row < 2 ? v.labels[row] : v.join_label;
+        if (row == kAddressField && !label.tex) continue;
+        NameRow nr = name_row(row, Size{label.w, label.h}, c, v.W, v.H, v.out_w, v.out_h);
         // Names are rendered in output pixels when the menu opens; should the
         // window change size later (a window manager resizing it), they are
         // stretched by the same factor as everything else.
@@ -600,6 +604,30 @@ void draw_mode_section(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v
         copy_tinted(r, v.laps[k], lr.number[k].x, lr.number[k].y, s.lap_choice == static_cast<int>(k) ? kGold : kMuted);
 }
 
+// "Host a network race" under the modes, and the address to join under the
+// names, with its placeholder while empty and what a bad one is told.
+void draw_network_rows(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v, const MenuGeometry& g, SDL_Rect c,
+                       uint32_t now) {
+    if (v.host.tex) {
+        const SDL_Rect h = host_item_rect(g.mode, g.host, c);
+        const bool hosting = s.start_pressed_at != 0 && s.start == MenuStart::host;
+        copy_tinted(r, v.host, h.x, h.y, hosting ? kGold : kMuted);
+    }
+    if (!v.join_label.tex) return;
+    const NameRow nr = name_row(kAddressField, g.join_label, c, v.W, v.H, v.out_w, v.out_h);
+    const bool joining = s.start_pressed_at != 0 && s.start == MenuStart::join;
+    copy_tinted(r, v.join_label, nr.label.x, nr.label.y, joining ? kGold : kMuted);
+    const int text_x = nr.label.x + g.join_label.w + (g.join_label.h > 26 ? g.join_label.h / 3 : 8);
+    if (s.address.text.empty() && s.focus != kAddressField && v.address_hint.tex)
+        copy_tinted(r, v.address_hint, text_x, menu_row_y(c, kAddressField) - v.address_hint.h / 2, kMuted, 160);
+    if (address_refusal_shown(s, now) && v.address_refused.tex) {
+        const uint32_t left = kRefusalShownMs - (now - s.address_refused_at);
+        const uint8_t fa = left < 400 ? static_cast<uint8_t>(255 * left / 400) : 255;
+        copy_tinted(r, v.address_refused, text_x, menu_row_y(c, kAddressField) + g.join_label.h / 2 + 2, kProblemColour,
+                    fa);
+    }
+}
+
 void draw_start_button(SDL_Renderer* r, const MenuState& s, MenuVisuals& v, SDL_Rect c, uint32_t now) {
     if (!v.start.tex) return;
     SDL_Rect rest = start_button_rect(c, v.start.aspect);
@@ -681,6 +709,7 @@ void draw_menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now
             NameRow nr = name_row(row, g.labels[row], c, v.W, v.H, v.out_w, v.out_h);
             copy_tinted(r, v.labels[row], nr.label.x, nr.label.y, label_colour[row]);
         }
+        draw_network_rows(r, s, v, g, c, now);
         NameDraw nd{&v, &s, now};
         with_logical_size_off(r, v, draw_names_px, &nd);
         draw_start_button(r, s, v, c, now);
@@ -964,6 +993,9 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
             release_card(card);
     }
     v.choose_first = make_text(r, v.caption_font, "choose a track first", SDL_Color{255, 255, 255, 255}, v.scale);
+    v.address_hint = make_text(r, v.caption_font, "the host's address (J)", SDL_Color{255, 255, 255, 255}, v.scale);
+    v.address_refused =
+        make_text(r, v.caption_font, "an address is HOST or HOST:PORT", SDL_Color{255, 255, 255, 255}, v.scale);
 
     if (SDL_Surface* b = start.surface) {
         MenuTexture t = texture_from(r, b, 1);
@@ -995,7 +1027,7 @@ void release_menu_visuals(MenuVisuals& v) {
     for (TrackCard& c : v.cards) release_card(c);
     v.cards.clear();
     release_card(v.extra);
-    release(v.choose_first);
+    for (MenuTexture* t : {&v.choose_first, &v.host, &v.join_label, &v.address_hint, &v.address_refused}) release(*t);
     for (auto& [text, t] : v.hint_texts) release(t);
     v.hint_texts.clear();
     release_help_screen(v.help_cache);
@@ -1018,6 +1050,8 @@ MenuGeometry menu_geometry(const MenuVisuals& v) {
     for (const MenuTexture& t : v.laps) g.mode.laps.push_back(sz(t));
     g.labels[0] = sz(v.labels[0]);
     g.labels[1] = sz(v.labels[1]);
+    g.host = sz(v.host);
+    g.join_label = sz(v.join_label);
     g.question_h = v.question.tex ? v.question.h : 0;
     g.start_aspect = v.start.tex ? v.start.aspect : 0;
     for (const TrackCard& c : v.cards) {

@@ -92,7 +92,7 @@ struct MenuVisuals {
     MenuTexture credits;
     TTF_Font* mode_font = nullptr;
     TTF_Font* caption_font = nullptr;
-    NameTexture names[2];
+    NameTexture names[3];  // red, blue, the join address
     std::vector<TrackCard> cards;
     TrackCard extra;
     TrackRecords summary;
@@ -100,6 +100,9 @@ struct MenuVisuals {
     PerSlot<std::string> problems;  // why a slot's track cannot be raced, empty when it can
     PerSlot<std::string> images;
     MenuTexture choose_first;  // "choose a track first"
+    // The network race: "Host a network race", "join:", the address's
+    // placeholder and what a bad address is told.
+    MenuTexture host, join_label, address_hint, address_refused;
     // The hint line's pieces, each rendered once when first shown.
     std::map<std::string, MenuTexture> hint_texts;
     HelpScreenCache help_cache;

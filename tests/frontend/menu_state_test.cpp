@@ -475,23 +475,92 @@ std::string hint_text(const MenuState& s) {
 }
 
 TEST_F(Menu, TheHintLineNamesWhatCanBeDoneNow) {
-    const std::string cards = "1\xE2\x80\x93" "9  \xE2\x86\x90 \xE2\x86\x92";
-    const std::string tail = " | F1  F2  Tab names | ? help | Esc quit";
+    const std::string cards =
+        "1\xE2\x80\x93"
+        "9  \xE2\x86\x90 \xE2\x86\x92";
+    const std::string tail = " | F1  F2  Tab names | J join | ? help | Esc quit";
     EXPECT_EQ(hint_text(s), cards + " choose a track | R  \xE2\x86\x93 race" + tail);
     press(SDL_SCANCODE_2, SDLK_2);
-    EXPECT_EQ(hint_text(s), "Enter start | " + cards + " track | R  \xE2\x86\x93 race" + tail);
+    EXPECT_EQ(hint_text(s), "Enter start | H host | " + cards + " track | R  \xE2\x86\x93 race" + tail);
     press(SDL_SCANCODE_R, SDLK_r);
-    EXPECT_EQ(hint_text(s), "Enter start | " + cards + " track | R laps | P  \xE2\x86\x91 practice" + tail);
+    EXPECT_EQ(hint_text(s), "Enter start | H host | " + cards + " track | R laps | P  \xE2\x86\x91 practice" + tail);
     s.unraceable[2] = true;
     EXPECT_EQ(hint_text(s), cards + " choose another track | R laps | P  \xE2\x86\x91 practice" + tail);
     press(SDL_SCANCODE_F1, SDLK_F1);
     EXPECT_EQ(hint_text(s), "Enter done | Tab blue name | Ctrl+K clear");
     press(SDL_SCANCODE_TAB, SDLK_TAB);
     EXPECT_EQ(hint_text(s), "Enter  Tab done | Shift+Tab red name | Ctrl+K clear");
+    press(SDL_SCANCODE_J, SDLK_j);  // a letter of the name, not the join field
+    EXPECT_EQ(s.focus, 1);
+    press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    press(SDL_SCANCODE_J, SDLK_j);
+    EXPECT_EQ(hint_text(s), "Enter join | Esc done | Ctrl+K clear");
+    press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     press(SDL_SCANCODE_RETURN, SDLK_RETURN);
     s.unraceable[2] = false;
     press(SDL_SCANCODE_RETURN, SDLK_RETURN);
     EXPECT_EQ(hint_text(s), "Esc quit") << "during the start sequence";
+}
+
+TEST_F(Menu, HostingNeedsARaceableTrackAndStartsTheSequenceForAHost) {
+    EXPECT_FALSE(press(SDL_SCANCODE_H, SDLK_h).start) << "no track chosen";
+    EXPECT_NE(s.refused_at, 0u);
+    press(SDL_SCANCODE_2, SDLK_2);
+    press(SDL_SCANCODE_R, SDLK_r);
+    EXPECT_TRUE(press(SDL_SCANCODE_H, SDLK_h).start);
+    EXPECT_EQ(s.start, MenuStart::host);
+    menu_advance(s, 2000 + kStartSequenceMs);
+    EXPECT_TRUE(s.started);
+    EXPECT_EQ(raceable_choice(s), 2);
+    EXPECT_EQ(s.mode, 1);
+}
+
+TEST_F(Menu, TheJoinFieldIsTypedLikeANameAndReturnJoinsAnAddressOnly) {
+    press(SDL_SCANCODE_J, SDLK_j);
+    EXPECT_EQ(s.focus, kAddressField);
+    // Return in an empty field only ends the typing.
+    EXPECT_FALSE(press(SDL_SCANCODE_RETURN, SDLK_RETURN).start);
+    EXPECT_EQ(s.focus, -1);
+    MenuActions a = press(SDL_SCANCODE_J, SDLK_j);
+    EXPECT_TRUE(a.start_text_input);
+    EXPECT_TRUE(send(text("10.0.0.")).rerender[kAddressField]);
+    send(text("7:99999"));
+    EXPECT_EQ(s.address.text, "10.0.0.7:99999");
+    // Not an address: said by the field, and the typing goes on.
+    EXPECT_FALSE(press(SDL_SCANCODE_RETURN, SDLK_RETURN).start);
+    EXPECT_EQ(s.focus, kAddressField);
+    EXPECT_TRUE(address_refusal_shown(s, 2100));
+    EXPECT_FALSE(address_refusal_shown(s, 2000 + kRefusalShownMs));
+    for (int i = 0; i < 4; ++i) press(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+    EXPECT_EQ(s.address.text, "10.0.0.7:9");
+    // Addresses may be longer than names, up to their own limit.
+    send(text("9"));
+    EXPECT_FALSE(send(text(std::string(kMaxAddressChars, 'x').c_str())).rerender[kAddressField]);
+    a = press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    EXPECT_TRUE(a.start) << "no track is needed to join";
+    EXPECT_TRUE(a.stop_text_input);
+    EXPECT_EQ(s.start, MenuStart::join);
+    EXPECT_EQ(s.selected_slot, 0);
+    menu_advance(s, 2000 + kStartSequenceMs);
+    EXPECT_TRUE(s.started);
+    EXPECT_EQ(s.names[0].text, "Tovan") << "the names are untouched";
+}
+
+TEST_F(Menu, ClicksOnTheNetworkRowsHostAndFocusTheAddress) {
+    g.host = {180, 22};
+    g.join_label = {44, 22};
+    const SDL_Rect c = content_rect(1280, 720);
+    const SDL_Rect join = name_field_hit_rect(kAddressField, g.join_label, c);
+    click_at(static_cast<float>(join.x + join.w / 2), static_cast<float>(join.y + join.h / 2));
+    EXPECT_EQ(s.focus, kAddressField);
+    const SDL_Rect host = host_item_rect(g.mode, g.host, c);
+    click_at(static_cast<float>(host.x + 5), static_cast<float>(host.y + host.h / 2));
+    EXPECT_EQ(s.focus, -1);
+    EXPECT_EQ(s.start_pressed_at, 0u) << "no track chosen yet";
+    press(SDL_SCANCODE_1, SDLK_1);
+    click_at(static_cast<float>(host.x + 5), static_cast<float>(host.y + host.h / 2));
+    EXPECT_NE(s.start_pressed_at, 0u);
+    EXPECT_EQ(s.start, MenuStart::host);
 }
 
 TEST_F(Menu, PointerMovesScaledAndClamped) {

@@ -17,7 +17,7 @@
 #include "track/track_slots.h"
 
 void GameLoop::reset_cars() {
-    race_.reset_cars(stage_.track(), stage_.slot(), car_body_at_scale(world_scale));
+    race_.reset_cars(stage_.track(), stage_.key(), car_body_at_scale(world_scale));
     screen_.reset(race_.state(), now_ticks());
 }
 
@@ -74,6 +74,7 @@ void GameLoop::initial_setup() {
 
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool menu_started = false;
+    MenuTrackChoice choice;
     if (network) {
         race_.set_mode(options_.start_laps < 1, options_.start_laps);
         // The players' names as the menu last kept them: the host races
@@ -85,9 +86,9 @@ void GameLoop::initial_setup() {
         MenuNetwork network_choice{join_address_};
         if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &menu_started, &race_.name(1),
                       &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems(), &options_.lap_table,
-                      &network_choice))
+                      &network_choice, &choice))
             running_ = false;
-        apply_menu_choice(mode, laps, slot);
+        apply_menu_choice(mode, laps, slot, choice.own_track);
         take_menu_network(network_choice);
     } else if (straight_in) {
         race_.set_mode(options_.start_laps < 1, options_.start_laps);
@@ -98,9 +99,9 @@ void GameLoop::initial_setup() {
         MenuNetwork network_choice{join_address_};
         if (!go_on || !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
                                 &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems(),
-                                &options_.lap_table, &network_choice))
+                                &options_.lap_table, &network_choice, &choice))
             running_ = false;
-        apply_menu_choice(mode, laps, slot);
+        apply_menu_choice(mode, laps, slot, choice.own_track);
         take_menu_network(network_choice);
     }
 
@@ -143,10 +144,10 @@ void GameLoop::start_pending_network() {
     if (!start_network(pending_network_)) go_to_menu();
 }
 
-void GameLoop::apply_menu_choice(int mode, int laps, int slot) {
+void GameLoop::apply_menu_choice(int mode, int laps, int slot, const std::string& own_track) {
     race_.set_mode(mode == 0, laps);
     if (!running_) return;  // the menu was quit: no race follows
-    const std::string& path = stage_.slot_path(slot);
+    const std::string& path = own_track.empty() ? stage_.slot_path(slot) : own_track;
     if (!path.empty() && path != stage_.path()) {
         screen_.drop_track_tiles();
         stage_.load(path);
@@ -166,14 +167,16 @@ void GameLoop::go_to_menu() {
     screen_.drop_track_tiles();
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool started = false;
+    MenuTrackChoice choice;
     MenuNetwork network_choice{join_address_};
     if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &started, &race_.name(1),
-                  &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table, &network_choice)) {
+                  &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table, &network_choice,
+                  &choice)) {
         running_ = false;
         return;
     }
     SDL_SetRelativeMouseMode(SDL_TRUE);
-    apply_menu_choice(mode, laps, slot);
+    apply_menu_choice(mode, laps, slot, choice.own_track);
     take_menu_network(network_choice);
     sound_.enter_race();
     reset_cars();

@@ -99,7 +99,7 @@ void GameLoop::update() {
     hooks.events = [this](RaceEvents& events) { carry_out(events); };
     hooks.after_step = [this, t] { screen_.record_trails(race_.state(), t); };
     const RaceConfig config =
-        race_.config(stage_.track(), stage_.slot(), stage_.path(), car_body_at_scale(world_scale));
+        race_.config(stage_.track(), stage_.key(), stage_.path(), car_body_at_scale(world_scale));
     FrameInput input;
     input.wall_ticks = t;
     input.countdown_running = countdown_.running();

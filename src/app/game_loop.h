@@ -84,8 +84,9 @@ class GameLoop {
 
     // Game flow.
     void go_to_menu();
-    // Mode, laps and track from the menu's results.
-    void apply_menu_choice(int mode, int laps, int slot);
+    // Mode, laps and track (a slot, or one of the players' own tracks) from
+    // the menu's results.
+    void apply_menu_choice(int mode, int laps, int slot, const std::string& own_track);
     void load_first_track();
     void reset_cars();
     void start_race(bool wipe_ghosts, bool keep_music);

@@ -175,6 +175,14 @@ SDL_Rect start_button_rect(SDL_Rect c, double aspect) {
     return SDL_Rect{c.x + c.w / 2 - w / 2, c.y + static_cast<int>(static_cast<float>(c.h) * 0.47f) - h / 2, w, h};
 }
 
+SDL_Rect page_tab_rect(SDL_Rect c, int tab, Size text) {
+    const SDL_Point heading = heading_anchor(c, 2);
+    const int margin = std::max(4, text.h / 3);
+    const int x = tab == 0 ? c.x + static_cast<int>(static_cast<float>(c.w) * 0.93f) - text.w
+                           : c.x + static_cast<int>(static_cast<float>(c.w) * 0.07f);
+    return SDL_Rect{x - margin, heading.y - text.h / 2 - margin, text.w + 2 * margin, text.h + 2 * margin};
+}
+
 SDL_Point hint_line_anchor(SDL_Rect c) {
     return SDL_Point{c.x + c.w / 2, c.y + static_cast<int>(static_cast<float>(c.h) * 0.31f)};
 }

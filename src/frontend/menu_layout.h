@@ -100,6 +100,11 @@ inline int card_time_top(SDL_Rect r, Size holder) {
     return holder.h > 0 ? r.y + r.h + 12 + holder.h + 2 : r.y + r.h + 12;
 }
 
+// The tabs beside the "track selection" heading that turn the card row's
+// page: 0 on its right, to the players' own tracks; 1 on its left, back to
+// the shipped ones. `text` is the tab's text size.
+SDL_Rect page_tab_rect(SDL_Rect c, int tab, Size text);
+
 SDL_Rect start_button_rect(SDL_Rect c, double aspect);
 // Centre of the hint line: in the open band between the header and the
 // headings, at 0.31 of the content height.

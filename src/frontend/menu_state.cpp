@@ -35,12 +35,23 @@ void open_help(MenuState& s, uint32_t now) {
     s.help_since = now;
 }
 
+void request_edit(MenuState& s) {
+    if (s.start_pressed_at != 0 || !s.offer_editor) return;
+    s.edit_requested = true;
+    s.running = false;
+}
+
 // A local race and a hosted one need a track to race; joining needs an
 // address, the host has the track.
 void request_start(MenuState& s, uint32_t now, MenuActions& a, MenuStart kind = MenuStart::local) {
     if (s.start_pressed_at != 0) return;
+    // The new-track card's start is the editor.
+    if (kind == MenuStart::local && s.offer_editor && s.own_selected == own_count(s)) {
+        request_edit(s);
+        return;
+    }
     JoinAddress to;
-    if (kind == MenuStart::join ? !parse_join_address(s.address.text.c_str(), to) : raceable_choice(s) == 0) {
+    if (kind == MenuStart::join ? !parse_join_address(s.address.text.c_str(), to) : !choice_raceable(s)) {
         (kind == MenuStart::join ? s.address_refused_at : s.refused_at) = now != 0 ? now : 1;
         return;
     }
@@ -55,15 +66,43 @@ void request_start(MenuState& s, uint32_t now, MenuActions& a, MenuStart kind = 
 bool locked_out(const MenuState& s, int slot) {
     return s.start_pressed_at != 0 && is_track_slot(slot) && s.unraceable[static_cast<size_t>(slot)];
 }
+bool own_locked_out(const MenuState& s, int index) {
+    return s.start_pressed_at != 0 &&
+           (index < 0 || index >= own_count(s) || s.own_unraceable[static_cast<size_t>(index)]);
+}
+
+void drop_extra(MenuState& s, uint32_t now) {
+    if (s.row.extra_slot != 0) {
+        s.row.extra_slot = 0;
+        s.row.extra_changed_at = now;
+    }
+}
 
 void select_card(MenuState& s, int index, const MenuGeometry& g, uint32_t now) {
     if (locked_out(s, g.card_slots[index])) return;
     s.selected_card = index;
     s.selected_slot = g.card_slots[index];
-    if (s.row.extra_slot != 0) {
-        s.row.extra_slot = 0;
-        s.row.extra_changed_at = now;
-    }
+    s.own_selected = -1;
+    s.page = 0;
+    drop_extra(s, now);
+}
+
+// An own track (or the new-track card), shown on its page and scrolled into
+// the row.
+void choose_own(MenuState& s, int index, uint32_t now) {
+    if (index < 0 || index >= own_cards_total(s) || own_locked_out(s, index)) return;
+    s.own_selected = index;
+    s.selected_slot = 0;
+    s.selected_card = -1;
+    s.page = 1;
+    drop_extra(s, now);
+    if (index < s.own_first) s.own_first = index;
+    if (index >= s.own_first + kRowCards) s.own_first = index - kRowCards + 1;
+}
+
+void show_page(MenuState& s, int page) {
+    s.page = page;
+    s.own_first = std::clamp(s.own_first, 0, std::max(0, own_cards_total(s) - kRowCards));
 }
 
 std::vector<SDL_Rect> rects_now(MenuState& s, const MenuGeometry& g, uint32_t now, MenuActions& a) {
@@ -93,6 +132,8 @@ void choose_extra(MenuState& s, int d, const MenuGeometry& g, uint32_t now, Menu
     row.extra_slot = d;
     s.selected_slot = d;
     s.selected_card = -1;
+    s.own_selected = -1;
+    s.page = 0;
     a.release_extra = true;
     a.build_extra = d;
 }
@@ -111,22 +152,33 @@ void choose_slot(MenuState& s, int d, const MenuGeometry& g, uint32_t now, MenuA
         }
 }
 
-// Left and Right walk the slots that have a card, in slot order: the row's
-// cards, then the later slots' tracks as the extra card. From no choice, Right
-// takes the first and Left the last; the ends do not wrap.
+// Left and Right walk the cards in order: the shipped slots that have a card
+// (the row's, then the later slots' tracks as the extra card), then the own
+// tracks and the new-track card on their page. From no choice, Right takes
+// the first card of the page shown and Left its last; the ends do not wrap.
 void step_card(MenuState& s, int step, const MenuGeometry& g, uint32_t now, MenuActions& a) {
-    std::vector<int> slots(g.card_slots.begin(), g.card_slots.end());
+    // Shipped slots as themselves, own cards as -1 - index.
+    std::vector<int> cards(g.card_slots.begin(), g.card_slots.end());
     for (int d = kRowCards + 1; d <= kTrackSlots; ++d)
-        if (s.has_track[static_cast<size_t>(d)]) slots.push_back(d);
-    if (slots.empty()) return;
-    const auto at = std::find(slots.begin(), slots.end(), s.selected_slot);
+        if (s.has_track[static_cast<size_t>(d)]) cards.push_back(d);
+    const int shipped = static_cast<int>(cards.size());
+    for (int i = 0; i < own_cards_total(s); ++i) cards.push_back(-1 - i);
+    const int current = s.own_selected >= 0 ? -1 - s.own_selected : s.selected_slot;
+    const auto at =
+        s.own_selected >= 0 || s.selected_slot != 0 ? std::find(cards.begin(), cards.end(), current) : cards.end();
     int i;
-    if (at == slots.end())
-        i = step > 0 ? 0 : static_cast<int>(slots.size()) - 1;
+    if (at == cards.end()) {
+        const bool own_page = s.page == 1 || shipped == 0;
+        const int first = own_page ? shipped : 0, last = own_page ? static_cast<int>(cards.size()) - 1 : shipped - 1;
+        i = step > 0 ? first : last;
+    } else {
+        i = std::clamp(static_cast<int>(at - cards.begin()) + step, 0, static_cast<int>(cards.size()) - 1);
+    }
+    if (cards[static_cast<size_t>(i)] == current && at != cards.end()) return;
+    if (cards[static_cast<size_t>(i)] < 0)
+        choose_own(s, -1 - cards[static_cast<size_t>(i)], now);
     else
-        i = std::clamp(static_cast<int>(at - slots.begin()) + step, 0, static_cast<int>(slots.size()) - 1);
-    if (slots[i] == s.selected_slot) return;
-    choose_slot(s, slots[i], g, now, a);
+        choose_slot(s, cards[static_cast<size_t>(i)], g, now, a);
 }
 
 void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGeometry& g, MenuActions& a) {
@@ -139,6 +191,13 @@ void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGe
         case SDL_SCANCODE_LEFT:
         case SDL_SCANCODE_RIGHT:
             step_card(s, sc == SDL_SCANCODE_RIGHT ? 1 : -1, g, now, a);
+            return;
+        case SDL_SCANCODE_PAGEDOWN:
+        case SDL_SCANCODE_PAGEUP:
+            show_page(s, sc == SDL_SCANCODE_PAGEDOWN ? 1 : 0);
+            return;
+        case SDL_SCANCODE_E:
+            request_edit(s);
             return;
         case SDL_SCANCODE_UP:
             s.mode = 0;
@@ -285,6 +344,26 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
         }
     }
 
+    // The page tabs beside the heading: the other page.
+    for (int tab = 0; tab < 2; ++tab)
+        if (tab == (s.page == 0 ? 0 : 1) && point_in(page_tab_rect(c, tab, g.tabs[tab]), px, py)) {
+            show_page(s, s.page == 0 ? 1 : 0);
+            return;
+        }
+    if (s.page == 1) {
+        const std::vector<SDL_Rect> own = own_card_rects(g);
+        for (size_t i = 0; i < own.size(); ++i) {
+            if (!point_in(own[i], px, py)) continue;
+            const int index = s.own_first + static_cast<int>(i);
+            choose_own(s, index, now);
+            // the new-track card is a button
+            if (index == own_count(s)) request_edit(s);
+            break;
+        }
+        if (g.start_aspect > 0 && point_in(start_button_rect(c, g.start_aspect), px, py)) request_start(s, now, a);
+        return;
+    }
+
     // The last card drawn lies on top: while the row glides under the
     // sixth card, the sixth is the one under the pointer.
     std::vector<SDL_Rect> cards = rects_now(s, g, now, a);
@@ -421,6 +500,19 @@ int raceable_choice(const MenuState& s) {
     return is_track_slot(d) && !s.unraceable[static_cast<size_t>(d)] ? d : 0;
 }
 
+int raceable_own(const MenuState& s) {
+    const int i = s.own_selected;
+    return i >= 0 && i < own_count(s) && !s.own_unraceable[static_cast<size_t>(i)] ? i : -1;
+}
+
+int own_cards_shown(const MenuState& s) {
+    return std::clamp(own_cards_total(s) - s.own_first, 0, kRowCards);
+}
+
+std::vector<SDL_Rect> own_card_rects(const MenuGeometry& g) {
+    return layout_card_row(g.own_cards, content_rect(g.W, g.H));
+}
+
 std::vector<MenuHint> menu_hints(const MenuState& s) {
     static const char kCardKeys[] =
         "1\xE2\x80\x93"
@@ -430,12 +522,17 @@ std::vector<MenuHint> menu_hints(const MenuState& s) {
     if (s.focus == 1) return {{"Enter  Tab", "done"}, {"Shift+Tab", "red name"}, {"Ctrl+K", "clear"}};
     if (s.focus == kAddressField) return {{"Enter", "join"}, {"Esc", "done"}, {"Ctrl+K", "clear"}};
     std::vector<MenuHint> h;
-    if (raceable_choice(s) != 0) {
+    const bool on_new_card = s.offer_editor && s.own_selected == own_count(s);
+    if (on_new_card) {
+        h.push_back({"Enter", "new track"});
+        h.push_back({kCardKeys, "track"});
+    } else if (choice_raceable(s)) {
         h.push_back({"Enter", "start"});
         h.push_back({"H", "host"});
         h.push_back({kCardKeys, "track"});
     } else {
-        h.push_back({kCardKeys, s.selected_slot != 0 ? "choose another track" : "choose a track"});
+        h.push_back(
+            {kCardKeys, s.selected_slot != 0 || s.own_selected >= 0 ? "choose another track" : "choose a track"});
     }
     if (s.mode == 0) {
         h.push_back({"R  \xE2\x86\x93", "race"});  // "R  ↓"
@@ -444,6 +541,9 @@ std::vector<MenuHint> menu_hints(const MenuState& s) {
         h.push_back({"P  \xE2\x86\x91", "practice"});  // "P  ↑"
     }
     h.push_back({"F1  F2  Tab", "names"});
+    h.push_back(s.page == 0 ? MenuHint{"PgDn", "your tracks"} : MenuHint{"PgUp", "shipped tracks"});
+    if (s.offer_editor && !on_new_card)
+        h.push_back({"E", s.selected_slot != 0 || s.own_selected >= 0 ? "edit" : "new track"});
     h.push_back({"J", "join"});
     h.push_back({"?", "help"});
     h.push_back({"Esc", "quit"});
@@ -451,7 +551,7 @@ std::vector<MenuHint> menu_hints(const MenuState& s) {
 }
 
 bool refusal_shown(const MenuState& s, uint32_t now) {
-    return s.refused_at != 0 && s.selected_slot == 0 && now - s.refused_at < kRefusalShownMs;
+    return s.refused_at != 0 && s.selected_slot == 0 && s.own_selected < 0 && now - s.refused_at < kRefusalShownMs;
 }
 
 bool address_refusal_shown(const MenuState& s, uint32_t now) {

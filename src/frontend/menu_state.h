@@ -66,12 +66,37 @@ struct MenuState {
     bool started = false;
     uint32_t entered_at = 0;
     NameText names[2];
+    // The players' own tracks, on a page of cards of their own: one flag for
+    // each, in name order, set when it cannot be raced. After the last comes
+    // the new-track card, which opens the track editor.
+    int page = 0;  // 0 the shipped tracks, 1 the players' own
+    std::vector<bool> own_unraceable;
+    int own_selected = -1;  // an own track, own_count(s) for the new-track card, -1 none
+    int own_first = 0;      // the first own card the row shows
+    // The track editor can be opened from here (E, and the new-track card);
+    // the menu ended to open it on the choice (nothing chosen or the
+    // new-track card: a new track).
+    bool offer_editor = false;
+    bool edit_requested = false;
     NameText address;  // of the host to join: HOST or HOST:PORT
     MenuStart start = MenuStart::local;
     // When a join was refused for want of an address that reads as one, 0
     // never: the menu says why by the field for a while.
     uint32_t address_refused_at = 0;
 };
+
+// How many own tracks there are; also the index of the new-track card.
+inline int own_count(const MenuState& s) {
+    return static_cast<int>(s.own_unraceable.size());
+}
+// The own page's cards: the own tracks and, where the editor is offered, the
+// new-track card.
+inline int own_cards_total(const MenuState& s) {
+    return own_count(s) + (s.offer_editor ? 1 : 0);
+}
+// The own cards the row shows: from own_first, at most kRowCards of the own
+// tracks and the new-track card.
+int own_cards_shown(const MenuState& s);
 
 // What the textures and the window look like this frame: the inputs of every
 // rectangle a click is tested against.
@@ -87,6 +112,10 @@ struct MenuGeometry {
     std::vector<Size> cards;  // the fixed cards' thumbnails
     std::vector<int> card_slots;
     Size extra;  // the extra card's thumbnail, w = 0 when it has none
+    // The own page's cards as shown (own_cards_shown of them, from
+    // own_first), and the two page tabs' texts: 0 "your tracks", 1 back.
+    std::vector<Size> own_cards;
+    Size tabs[2];
 };
 
 // Side effects an input asks of the caller, in this order of meaning.
@@ -125,6 +154,15 @@ FramePlan plan_menu_frame(MenuState& s, uint32_t now);
 
 // The slot a start would race: the chosen one when it can be raced, else 0.
 int raceable_choice(const MenuState& s);
+// The own track a start would race: the chosen one when it can be raced,
+// else -1.
+int raceable_own(const MenuState& s);
+// A start has something to race.
+inline bool choice_raceable(const MenuState& s) {
+    return raceable_choice(s) != 0 || raceable_own(s) >= 0;
+}
+// The card rectangles of the own page this frame.
+std::vector<SDL_Rect> own_card_rects(const MenuGeometry& g);
 
 // What the hint line names: the keys for what can be done right now.
 struct MenuHint {

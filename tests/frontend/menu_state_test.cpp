@@ -478,7 +478,7 @@ TEST_F(Menu, TheHintLineNamesWhatCanBeDoneNow) {
     const std::string cards =
         "1\xE2\x80\x93"
         "9  \xE2\x86\x90 \xE2\x86\x92";
-    const std::string tail = " | F1  F2  Tab names | J join | ? help | Esc quit";
+    const std::string tail = " | F1  F2  Tab names | PgDn your tracks | J join | ? help | Esc quit";
     EXPECT_EQ(hint_text(s), cards + " choose a track | R  \xE2\x86\x93 race" + tail);
     press(SDL_SCANCODE_2, SDLK_2);
     EXPECT_EQ(hint_text(s), "Enter start | H host | " + cards + " track | R  \xE2\x86\x93 race" + tail);
@@ -500,6 +500,88 @@ TEST_F(Menu, TheHintLineNamesWhatCanBeDoneNow) {
     s.unraceable[2] = false;
     press(SDL_SCANCODE_RETURN, SDLK_RETURN);
     EXPECT_EQ(hint_text(s), "Esc quit") << "during the start sequence";
+}
+
+// The players' own tracks on their page: PgDn/PgUp, the arrows walking on
+// from the shipped cards into them and back, a row that scrolls to the
+// choice, the new-track card at the end and E opening the editor.
+TEST_F(Menu, OwnTracksHaveAPageOfTheirOwn) {
+    s.own_unraceable = {false, true, false, false, false, false, false};
+    s.offer_editor = true;
+    auto send_own = [&](const SDL_Event& e, uint32_t now = 2000) {
+        g.own_cards.assign(static_cast<size_t>(own_cards_shown(s)), Size{200, 130});
+        return menu_handle_event(s, e, now, g);
+    };
+    send_own(key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN));
+    EXPECT_EQ(s.page, 1);
+    EXPECT_EQ(own_cards_shown(s), kRowCards);
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(s.own_selected, 0) << "Right from no choice takes the page's first card";
+    EXPECT_EQ(s.selected_slot, 0);
+    EXPECT_EQ(raceable_own(s), 0);
+    EXPECT_NE(hint_text(s).find("Enter start"), std::string::npos);
+    EXPECT_NE(hint_text(s).find("PgUp shipped tracks | E edit"), std::string::npos);
+
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(raceable_own(s), -1) << "own track 1 cannot be raced";
+    EXPECT_FALSE(send_own(key(SDL_SCANCODE_RETURN, SDLK_RETURN)).start);
+    for (int i = 0; i < 4; ++i) send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(s.own_selected, 5);
+    EXPECT_EQ(s.own_first, 1) << "the row scrolls to keep the choice in it";
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(s.own_selected, 7) << "the new-track card";
+    EXPECT_EQ(hint_text(s).rfind("Enter new track", 0), 0u) << hint_text(s);
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(s.own_selected, 7) << "the end does not wrap";
+
+    // back across to the shipped page
+    for (int i = 0; i < 8; ++i) send_own(key(SDL_SCANCODE_LEFT, SDLK_LEFT));
+    EXPECT_EQ(s.own_selected, -1);
+    EXPECT_EQ(s.selected_slot, 9);
+    EXPECT_EQ(s.page, 0);
+
+    // a click on an own card, on the tab, then on the new-track card
+    send_own(key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN));
+    s.own_first = 0;
+    g.own_cards.assign(static_cast<size_t>(own_cards_shown(s)), Size{200, 130});
+    std::vector<SDL_Rect> own = own_card_rects(g);
+    ASSERT_EQ(own.size(), static_cast<size_t>(kRowCards));
+    s.pointer_x = static_cast<float>(own[2].x + 5);
+    s.pointer_y = static_cast<float>(own[2].y + 5);
+    send_own(button());
+    EXPECT_EQ(s.own_selected, 2);
+    EXPECT_TRUE(s.running);
+    g.tabs[1] = {120, 16};
+    const SDL_Rect back = page_tab_rect(content_rect(1280, 720), 1, g.tabs[1]);
+    s.pointer_x = static_cast<float>(back.x + 2);
+    s.pointer_y = static_cast<float>(back.y + 2);
+    send_own(button());
+    EXPECT_EQ(s.page, 0);
+    EXPECT_EQ(s.own_selected, 2) << "turning the page keeps the choice";
+    send_own(key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN));
+    s.own_first = 3;
+    g.own_cards.assign(static_cast<size_t>(own_cards_shown(s)), Size{200, 130});
+    own = own_card_rects(g);
+    s.pointer_x = static_cast<float>(own.back().x + 5);
+    s.pointer_y = static_cast<float>(own.back().y + 5);
+    send_own(button());
+    EXPECT_TRUE(s.edit_requested) << "the new-track card is a button";
+    EXPECT_FALSE(s.running);
+}
+
+TEST_F(Menu, EOpensTheEditorOnlyWhereItIsOffered) {
+    press(SDL_SCANCODE_2, SDLK_2);
+    press(SDL_SCANCODE_E, SDLK_e);
+    EXPECT_FALSE(s.edit_requested);
+    EXPECT_EQ(hint_text(s).find(" E "), std::string::npos);
+    EXPECT_EQ(own_cards_total(s), 0) << "and no new-track card";
+    s.offer_editor = true;
+    EXPECT_NE(hint_text(s).find("E edit"), std::string::npos);
+    press(SDL_SCANCODE_E, SDLK_e);
+    EXPECT_TRUE(s.edit_requested);
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.selected_slot, 2) << "the editor opens on the choice";
 }
 
 TEST_F(Menu, HostingNeedsARaceableTrackAndStartsTheSequenceForAHost) {

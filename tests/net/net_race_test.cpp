@@ -42,7 +42,7 @@ const Track& shipped_track() {
 RaceConfig config_for(bool arcade) {
     RaceConfig c;
     c.track = &shipped_track();
-    c.track_slot = 1;
+    c.track_key = 1;
     c.track_path = "tracks/1_test.trk";
     c.arcade = arcade;
     c.substeps = 10;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "render/view.h"
+#include "render/window_pixels.h"
 #include "render/world.h"
 #include "render_harness.h"
 #include "sim/car.h"
@@ -362,7 +363,7 @@ TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
         for (int level : {-6, 0, 5}) {
             zoom_level = level;
             for (bool straight : {true, false}) {
-                allow_window_tile_copies(straight);
+                allow_window_drawing(straight);
                 SDL_SetRenderDrawColor(renderer, 40, 0, 0, 255);
                 SDL_RenderClear(renderer);
                 for (View* v : {&red, &blue}) {
@@ -379,7 +380,7 @@ TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
                     std::memcpy(&out[size_t(y) * w],
                                 static_cast<const uint8_t*>(screen->pixels) + size_t(y) * screen->pitch, size_t(w) * 4);
             }
-            allow_window_tile_copies(true);
+            allow_window_drawing(true);
             size_t differ = 0, first = 0;
             for (size_t i = 0; i < drawn[0].size(); ++i)
                 if (drawn[0][i] != drawn[1][i] && differ++ == 0) first = i;

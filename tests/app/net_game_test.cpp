@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "frontend/menu_names.h"
 #include "game_test_support.h"
 #include "net/net_link.h"
+#include "sim/ai_recovery.h"
+#include "store/lap_records.h"
 
 using game_test::GameTest;
 
@@ -74,8 +77,8 @@ class NetGameTest : public GameTest {
 
     // Frames of both games, 16 ms apart, until done() holds.
     template <class Done>
-    bool frames_until(Done done, int rounds = 600) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool frames_until(Done done, int rounds = 600, int guard_seconds = 60) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(guard_seconds);
         for (int i = 0; i < rounds && std::chrono::steady_clock::now() < guard; ++i) {
             game_test::g_now += 16;
             game->frame();
@@ -227,6 +230,43 @@ TEST_F(NetGameTest, TheHostSaysWhyItTurnedAComputerAwayUntilARaceBegins) {
               "Practice with Kiro on " + game->network().link().cfg.hello.choice.track_name);
     EXPECT_EQ(joiner->overlays().notice().text,
               "Practice with Vesna on " + game->network().link().cfg.hello.choice.track_name);
+}
+
+TEST_F(NetGameTest, APlayersOwnLapIsKeptUnderTheirNameWithItsGhost) {
+    std::error_code ec;
+    std::filesystem::remove(lap_records_path(), ec);
+    start_both(0);
+    ASSERT_TRUE(frames_until(
+        [&] { return game->network().phase() == NetPhase::racing && joiner->network().phase() == NetPhase::racing; }));
+    // The host's player drives a lap, keys held as the computer would press
+    // them; the other waits on the grid.
+    AiRecovery memory;
+    auto drive = [&] {
+        const RaceState& r = game->network().shown();
+        const Controls c = drive_ai_recovering(memory, r.red.car, r.blue.car, *game->network().race().config.track,
+                                               r.sim_clock_ms, r.red.progress.crossed_backwards != 0);
+        held[SDL_SCANCODE_F] = c.accelerate;
+        held[SDL_SCANCODE_C] = c.handbrake;
+        held[SDL_SCANCODE_Z] = c.left;
+        held[SDL_SCANCODE_X] = c.right;
+    };
+    ASSERT_TRUE(frames_until(
+        [&] {
+            drive();
+            return joiner->network().race().confirmed.red.progress.best_lap_ms > 0;
+        },
+        8000, 300));
+    const uint32_t lap_ms = game->network().race().confirmed.red.progress.best_lap_ms;
+    EXPECT_EQ(joiner->network().race().confirmed.red.progress.best_lap_ms, lap_ms);
+
+    LapRecords records;
+    ASSERT_TRUE(load(records));
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.count("Vesna"), 1u);
+    const LapEntry& lap = records["Vesna"].at(TrackKey(1));
+    EXPECT_NEAR(lap.seconds, lap_ms / 1000.0, 0.0005);
+    EXPECT_FALSE(lap.trace.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(stored_trace_path(lap.trace))) << lap.trace;
 }
 
 // The other car's name sits over it, or under it when over it would hide

@@ -36,7 +36,7 @@ std::string read_join_address(const std::string& path, std::string& why) {
     for (int c = std::getc(f); c != EOF && c != '\n' && line.size() <= kLineBytesRead; c = std::getc(f))
         line += static_cast<char>(c);
     std::fclose(f);
-    const std::string address = trim_name(line);
+    std::string address = trim_name(line);
     JoinAddress parsed;
     if (address.empty()) return std::string();
     if (line.size() > kLineBytesRead || !is_clean_text(address) ||

@@ -22,11 +22,11 @@ TEST(JoinAddressFile, OffersAnAddressTheJoinFieldCouldHoldAndLeavesTheRest) {
     EXPECT_EQ(why, "");
 
     struct Case {
-        const char* text;
+        std::string text;
         const char* address;  // nullptr: refused, with a line saying so
     } cases[] = {
         {"  192.168.1.20 \r\nsomething else\n", "192.168.1.20"},
-        {"", ""},
+        {std::string(), ""},
         {"\n", ""},
         {"host:0\n", nullptr},
         {"a:b:c\n", nullptr},
@@ -34,7 +34,7 @@ TEST(JoinAddressFile, OffersAnAddressTheJoinFieldCouldHoldAndLeavesTheRest) {
         {"bad\x01host\n", nullptr},
         {"\xC3\x28\n", nullptr},                                 // not UTF-8
         {"a-very-long-host-name.example.org:28460\n", nullptr},  // longer than the field
-        {std::string(5000, 'x').c_str(), nullptr},
+        {std::string(5000, 'x'), nullptr},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(test_env::write_text(path, c.text));

@@ -269,6 +269,54 @@ TEST(EditorState, ProblemsShowAtTheirPlaceAsThePlayerWorks) {
     }
 }
 
+TEST(EditorState, ACornerGoesIntoTheNearestStraightAndTheGoalStaysPut) {
+    EditorState s = first();
+    double gx, gy, dx, dy;
+    ASSERT_TRUE(editor_goal_point(s.course, gx, gy, dx, dy));
+    EXPECT_EQ(dy, 0) << "the first course's goal straight runs across the grid";
+    // on the goal's straight, ahead of the goal: the goal keeps its place
+    const int32_t at = editor_add_corner(s, 700, 121);
+    ASSERT_EQ(at, 1);
+    EXPECT_EQ(s.course.corners[1].x, 700);
+    EXPECT_EQ(s.course.corners[1].y, 121);
+    EXPECT_EQ(s.selected, 1);
+    double hx, hy;
+    ASSERT_TRUE(editor_goal_point(s.course, hx, hy, dx, dy));
+    EXPECT_LT(std::hypot(hx - gx, hy - gy), 8)
+        << "the goal moved from " << gx << "," << gy << " to " << hx << "," << hy;
+    EXPECT_EQ(s.course.goal_corner, 0);
+    // behind it: the goal is now on the straight leaving the new corner
+    editor_undo(s);
+    ASSERT_EQ(editor_add_corner(s, 200, 119), 1);
+    EXPECT_EQ(s.course.goal_corner, 1);
+    ASSERT_TRUE(editor_goal_point(s.course, hx, hy, dx, dy));
+    EXPECT_LT(std::hypot(hx - gx, hy - gy), 8);
+    // deleting the corner again puts it back on the one straight
+    ASSERT_TRUE(editor_delete_corner(s, 1));
+    EXPECT_EQ(s.course.goal_corner, 0);
+    ASSERT_TRUE(editor_goal_point(s.course, hx, hy, dx, dy));
+    EXPECT_LT(std::hypot(hx - gx, hy - gy), 8);
+    EXPECT_TRUE(s.problems.empty()) << kinds(s.problems);
+    // beside a corner, between two straights: the one it lengthens least
+    ASSERT_EQ(editor_add_corner(s, 905, 300), 2) << "the right-hand straight, from corner 1 to 2";
+    // corners after the new one keep the goal on its straight
+    EditorState t = first();
+    ASSERT_TRUE(editor_set_goal(t, 2, 0.5));
+    ASSERT_EQ(editor_add_corner(t, 500, 100), 1);
+    EXPECT_EQ(t.course.goal_corner, 3);
+    // the goal by a click: on the straight nearest, where it passes
+    ASSERT_TRUE(editor_place_goal(t, 120 + 10, 300));
+    EXPECT_EQ(t.course.goal_corner, 7) << "the straight from the last corner back to the first";
+    ASSERT_TRUE(editor_goal_point(t.course, hx, hy, dx, dy));
+    EXPECT_NEAR(hy, 300, 4);
+    EXPECT_EQ(hx, 120);
+    EXPECT_TRUE(editor_goal_at(t.course, 125, 302, 6));
+    EXPECT_FALSE(editor_goal_at(t.course, 125, 340, 6));
+    // hit tests: the corner nearest within the reach
+    EXPECT_EQ(editor_corner_at(t.course, 883, 515, 10), 3);
+    EXPECT_EQ(editor_corner_at(t.course, 860, 500, 10), -1);
+}
+
 // The grid's checks come with the build, and count for the course they were
 // made of only.
 TEST(EditorState, TheBuildAddsTheGridsProblemsForItsRevisionOnly) {
@@ -285,6 +333,22 @@ TEST(EditorState, TheBuildAddsTheGridsProblemsForItsRevisionOnly) {
     editor_undo(s);
     ASSERT_TRUE(s.build);
     EXPECT_EQ(s.build->text, s.text);
+
+    // a figure eight through its declared crossing: the shape is sound, the
+    // progress map finds the shortcut
+    std::string error;
+    ASSERT_TRUE(editor_open(s,
+                            "size 1200 800\nroad 60\nkerb 0\ncorner 150 150 60\ncorner 450 150 60\n"
+                            "corner 750 650 60\ncorner 1050 650 60\ncorner 1050 150 60\ncorner 750 150 60\n"
+                            "corner 450 650 60\ncorner 150 650 60\ngoal 0 0.2\ncrossing 600 400 200\n",
+                            "", "eight", error))
+        << error;
+    EXPECT_FALSE(has_blocking(s.problems)) << kinds(s.problems);
+    editor_start_build(s, 2);
+    editor_wait(s);
+    ASSERT_TRUE(s.build);
+    EXPECT_FALSE(s.build->built);
+    EXPECT_TRUE(has_problem(editor_problems(s), CourseProblemKind::shortcut)) << kinds(editor_problems(s));
 }
 
 TEST(EditorState, ANewerChangeCancelsTheBuildAndAStaleResultNeverShows) {

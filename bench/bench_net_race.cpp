@@ -34,7 +34,7 @@ void BM_NetRerun20Steps(benchmark::State& state) {
     }
     RaceConfig config;
     config.track = &track;
-    config.track_slot = 1;
+    config.track_key = 1;
     config.track_path = "tracks/1_bench.trk";
     config.arcade = state.range(0) != 0;
     config.substeps = 10;

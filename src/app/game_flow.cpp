@@ -11,12 +11,13 @@
 #include "frontend/intro.h"
 #include "frontend/menu.h"
 #include "frontend/menu_names.h"
+#include "net/net_options.h"
 #include "render/render_settings.h"
 #include "store/data_path.h"
 #include "track/track_slots.h"
 
 void GameLoop::reset_cars() {
-    race_.reset_cars(stage_.track(), stage_.slot(), car_body_at_scale(world_scale));
+    race_.reset_cars(stage_.track(), stage_.key(), car_body_at_scale(world_scale));
     screen_.reset(race_.state(), now_ticks());
 }
 
@@ -73,6 +74,7 @@ void GameLoop::initial_setup() {
 
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool menu_started = false;
+    MenuTrackChoice choice;
     if (network) {
         race_.set_mode(options_.start_laps < 1, options_.start_laps);
         // The players' names as the menu last kept them: the host races
@@ -81,21 +83,26 @@ void GameLoop::initial_setup() {
         race_.name(2) = kDefaultBlueName;
         read_names_file(names_file_path(), race_.name(1), race_.name(2));
     } else if (options_.menu || options_.help_screen) {
+        MenuNetwork network_choice{join_address_};
         if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &menu_started, &race_.name(1),
-                      &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems(), &options_.lap_table))
+                      &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems(), &options_.lap_table,
+                      &network_choice, &choice))
             running_ = false;
-        apply_menu_choice(mode, laps, slot);
+        apply_menu_choice(mode, laps, slot, choice.own_track);
+        take_menu_network(network_choice);
     } else if (straight_in) {
         race_.set_mode(options_.start_laps < 1, options_.start_laps);
     } else {
         // The intro has started the menu music already; the menu carries it on.
         const bool go_on =
             run_intro(window_, renderer_, audio_, fonts_, fullscreen_, now_ticks, {}, &overlays_.problems());
-        if (!go_on ||
-            !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
-                      &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table))
+        MenuNetwork network_choice{join_address_};
+        if (!go_on || !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
+                                &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems(),
+                                &options_.lap_table, &network_choice, &choice))
             running_ = false;
-        apply_menu_choice(mode, laps, slot);
+        apply_menu_choice(mode, laps, slot, choice.own_track);
+        take_menu_network(network_choice);
     }
 
     reset_cars();
@@ -104,19 +111,43 @@ void GameLoop::initial_setup() {
     begin_race(menu_started);
     SDL_SetRelativeMouseMode(SDL_TRUE);
     if (network && running_) {
-        NetRequest request;
-        request.host = options_.net_host;
-        request.join_host = options_.net_join_host;
-        request.port = options_.net_port;
-        request.sim = options_.net_sim;
-        if (!start_network(request)) go_to_menu();
+        pending_network_.host = options_.net_host;
+        pending_network_.join_host = options_.net_join_host;
+        pending_network_.port = options_.net_port;
+        pending_network_.sim = options_.net_sim;
+        network_pending_ = true;
     }
+    start_pending_network();
 }
 
-void GameLoop::apply_menu_choice(int mode, int laps, int slot) {
+void GameLoop::take_menu_network(const MenuNetwork& network) {
+    join_address_ = network.address;
+    if (!network.host && !network.join) return;
+    NetRequest request;
+    request.host = network.host;
+    // The menu hosts on the port the command line names, else the default.
+    request.port = options_.net_port;
+    request.sim = options_.net_sim;
+    if (network.join) {
+        JoinAddress to;
+        if (!parse_join_address(network.address.c_str(), to)) return;
+        request.join_host = to.host;
+        request.port = to.port;
+    }
+    pending_network_ = request;
+    network_pending_ = true;
+}
+
+void GameLoop::start_pending_network() {
+    if (!network_pending_ || !running_) return;
+    network_pending_ = false;
+    if (!start_network(pending_network_)) go_to_menu();
+}
+
+void GameLoop::apply_menu_choice(int mode, int laps, int slot, const std::string& own_track) {
     race_.set_mode(mode == 0, laps);
     if (!running_) return;  // the menu was quit: no race follows
-    const std::string& path = stage_.slot_path(slot);
+    const std::string& path = own_track.empty() ? stage_.slot_path(slot) : own_track;
     if (!path.empty() && path != stage_.path()) {
         screen_.drop_track_tiles();
         stage_.load(path);
@@ -136,14 +167,19 @@ void GameLoop::go_to_menu() {
     screen_.drop_track_tiles();
     int mode = 0, laps = kLapTable[0], slot = 0;
     bool started = false;
+    MenuTrackChoice choice;
+    MenuNetwork network_choice{join_address_};
     if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &started, &race_.name(1),
-                  &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table)) {
+                  &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table, &network_choice,
+                  &choice)) {
         running_ = false;
         return;
     }
     SDL_SetRelativeMouseMode(SDL_TRUE);
-    apply_menu_choice(mode, laps, slot);
+    apply_menu_choice(mode, laps, slot, choice.own_track);
+    take_menu_network(network_choice);
     sound_.enter_race();
     reset_cars();
     begin_race(started);
+    start_pending_network();
 }

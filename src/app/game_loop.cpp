@@ -35,7 +35,10 @@ GameLoop::GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audi
       race_(options.arcade_flag || options.ai || options.ai2, options.ai || options.ai2, options.ai2),
       sound_(audio),
       screen_(renderer, fonts),
-      overlays_(renderer, fonts) {}
+      overlays_(renderer, fonts),
+      join_address_(options.net_join_host.empty() || options.net_port == kDefaultNetPort
+                        ? options.net_join_host
+                        : options.net_join_host + ":" + std::to_string(options.net_port)) {}
 
 void GameLoop::run() {
     set_refresh_rate_of(pacer_, window_);
@@ -96,7 +99,7 @@ void GameLoop::update() {
     hooks.events = [this](RaceEvents& events) { carry_out(events); };
     hooks.after_step = [this, t] { screen_.record_trails(race_.state(), t); };
     const RaceConfig config =
-        race_.config(stage_.track(), stage_.slot(), stage_.path(), car_body_at_scale(world_scale));
+        race_.config(stage_.track(), stage_.key(), stage_.path(), car_body_at_scale(world_scale));
     FrameInput input;
     input.wall_ticks = t;
     input.countdown_running = countdown_.running();

@@ -18,6 +18,7 @@
 #include "app/start_countdown.h"
 #include "app/track_stage.h"
 #include "base/log_sink.h"
+#include "frontend/menu.h"
 #include "render/font_set.h"
 #include "render/frame_pacing.h"
 
@@ -83,8 +84,9 @@ class GameLoop {
 
     // Game flow.
     void go_to_menu();
-    // Mode, laps and track from the menu's results.
-    void apply_menu_choice(int mode, int laps, int slot);
+    // Mode, laps and track (a slot, or one of the players' own tracks) from
+    // the menu's results.
+    void apply_menu_choice(int mode, int laps, int slot, const std::string& own_track);
     void load_first_track();
     void reset_cars();
     void start_race(bool wipe_ghosts, bool keep_music);
@@ -124,6 +126,9 @@ class GameLoop {
     // waiting for the other computer and while racing, the race's effects,
     // and the way back to the menu.
     bool start_network(const NetRequest& request);
+    // A network race asked for in the menu, started once the menu is gone.
+    void take_menu_network(const MenuNetwork& network);
+    void start_pending_network();
     NetConfig network_config(const NetRequest& request) const;
     void update_network(uint32_t elapsed);
     void network_waiting_frame(uint32_t now, uint32_t elapsed);
@@ -161,6 +166,11 @@ class GameLoop {
     DrawnFrame drawn_;
 
     NetGame net_;
+    // What the menu shows in its join field: the last address typed there
+    // or given to -join.
+    std::string join_address_;
+    NetRequest pending_network_;
+    bool network_pending_ = false;
     ViewMode view_before_network_ = ViewMode::split;
     SavedGhost network_best_ever_;  // this side's player's best-ever lap on the network race's track
 };

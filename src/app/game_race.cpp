@@ -21,10 +21,11 @@ bool GameRace::toggle_flying_start() {
     return state_.session.flying_start != 0;
 }
 
-RaceConfig GameRace::config(const Track& track, int32_t slot, const std::string& path, const CarBody& body) const {
+RaceConfig GameRace::config(const Track& track, const TrackKey& key, const std::string& path,
+                            const CarBody& body) const {
     RaceConfig config;
     config.track = &track;
-    config.track_slot = slot;
+    config.track_key = key;
     config.track_path = path;
     config.arcade = arcade_;
     config.substeps = substeps_per_step();
@@ -32,15 +33,15 @@ RaceConfig GameRace::config(const Track& track, int32_t slot, const std::string&
     return config;
 }
 
-void GameRace::reset_cars(const Track& track, int32_t slot, const CarBody& body) {
+void GameRace::reset_cars(const Track& track, const TrackKey& key, const CarBody& body) {
     reset_racer(state_.red, track, -1, body);
     reset_racer(state_.blue, track, +1, body);
     for (Racer* r : {&state_.red, &state_.blue}) {
         r->progress.finish_ms = 0;
         r->progress.lap_start_ms = r->progress.race_start_ms = static_cast<double>(state_.sim_clock_ms);
     }
-    red_best_ever_ = load_best_ever_ghost(state_.red.name, slot);
-    blue_best_ever_ = load_best_ever_ghost(state_.blue.name, slot);
+    red_best_ever_ = load_best_ever_ghost(state_.red.name, key);
+    blue_best_ever_ = load_best_ever_ghost(state_.blue.name, key);
     if (state_.session.flying_start) arm_flying_start(state_.red, state_.blue, track);
 }
 

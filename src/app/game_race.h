@@ -17,6 +17,7 @@
 #include "race/race_state.h"
 #include "sim/car_body.h"
 #include "track/track.h"
+#include "track/track_key.h"
 
 class GameRace {
   public:
@@ -38,12 +39,12 @@ class GameRace {
     bool toggle_flying_start();
 
     // What the step reads of the track, the mode and the car's size there.
-    RaceConfig config(const Track& track, int32_t slot, const std::string& path, const CarBody& body) const;
+    RaceConfig config(const Track& track, const TrackKey& key, const std::string& path, const CarBody& body) const;
 
     // Both cars onto the start (the clocks from the simulation clock), the
-    // players' best-ever laps on this slot loaded from the store, and the
+    // players' best-ever laps on this track loaded from the store, and the
     // cars moved back for a flying start.
-    void reset_cars(const Track& track, int32_t slot, const CarBody& body);
+    void reset_cars(const Track& track, const TrackKey& key, const CarBody& body);
     // The race-wide part of a (re)start at `now`; with `wipe_ghosts` both
     // players' ghosts and best laps on this track go too.
     void start(uint32_t now, bool wipe_ghosts);

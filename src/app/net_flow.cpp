@@ -18,8 +18,10 @@
 #include "render/render_settings.h"
 #include "sim/angles.h"
 #include "store/best_ever_ghost.h"
+#include "store/data_path.h"
 #include "store/head_to_head.h"
 #include "store/race_effects.h"
+#include "track/own_tracks.h"
 #include "track/track_slots.h"
 
 namespace {
@@ -74,8 +76,12 @@ NetConfig GameLoop::network_config(const NetRequest& request) const {
         file_checksum(stage_.path(), c.track_checksum);
     } else {
         cfg.hello.name = hello_name(race_.state().blue.name);
-        for (int32_t d = 1; d <= kTrackSlots; ++d) {
-            const std::string& path = stage_.slot_path(d);
+        // The shipped tracks, then the player's own: a host racing on an own
+        // track finds it here when both players have the same file.
+        std::vector<std::string> paths;
+        for (int32_t d = 1; d <= kTrackSlots; ++d) paths.push_back(stage_.slot_path(d));
+        for (const OwnTrack& t : scan_own_tracks(own_tracks_dir())) paths.push_back(t.path);
+        for (const std::string& path : paths) {
             TrackOffer offer;
             if (path.empty() || !file_checksum(path, offer.checksum)) continue;
             offer.name = track_stem(path);
@@ -128,7 +134,7 @@ void GameLoop::begin_network_race() {
         }
     }
     RaceConfig config =
-        race_.config(stage_.track(), stage_.slot(), stage_.path(), car_body_at_scale(choice.world_scale));
+        race_.config(stage_.track(), stage_.key(), stage_.path(), car_body_at_scale(choice.world_scale));
     // The rules both sides agreed on, whatever this side's options say.
     config.arcade = link.cfg.hello.rules.id == kRulesArcade;
     const std::string& own = link.cfg.hello.name;
@@ -137,7 +143,7 @@ void GameLoop::begin_network_race() {
         net_race_start_state(config, choice.laps, choice.flying_start, host ? own : peer, host ? peer : own);
     const bool computer = options_.ai || options_.ai2;
     net_.begin(config, start, computer);
-    network_best_ever_ = computer ? SavedGhost{} : load_best_ever_ghost(own, stage_.slot());
+    network_best_ever_ = computer ? SavedGhost{} : load_best_ever_ghost(own, stage_.key());
 
     screen_.set_mode(host ? ViewMode::p1_solo : ViewMode::p2_solo);
     screen_.show_other_car(true);

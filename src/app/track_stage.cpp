@@ -7,6 +7,8 @@
 #include "render/render_settings.h"
 #include "render/view.h"
 #include "render/world.h"
+#include "store/data_path.h"
+#include "track/own_tracks.h"
 #include "track/track_loader.h"
 #include "track/track_preload.h"
 
@@ -22,6 +24,18 @@ std::string image_path_for(const std::string& track_path) {
 void destroy(SizedTexture& t) {
     if (t.texture) SDL_DestroyTexture(t.texture);
     t = SizedTexture{};
+}
+
+// One of the players' own tracks when the file lies in their folder of
+// tracks under a good name; else a key that keeps no records.
+TrackKey own_track_key(const std::string& path) {
+    const std::string folder = own_tracks_dir();
+    const std::filesystem::path p(path);
+    if (folder.empty() || p.extension() != ".trk" ||
+        p.parent_path().lexically_normal() != std::filesystem::path(folder).parent_path().lexically_normal())
+        return TrackKey{};
+    const std::string name = p.stem().string();
+    return is_own_track_name(name) ? TrackKey::own_track(name) : TrackKey{};
 }
 
 }  // namespace
@@ -108,6 +122,7 @@ bool TrackStage::load(const std::string& path) {
             slot_ = d;
             break;
         }
+    key_ = slot_ != 0 ? TrackKey(slot_) : own_track_key(path);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "track/track.h"
+#include "track/track_key.h"
 #include "track/track_slots.h"
 
 // A texture with the size it was made at.
@@ -55,6 +56,9 @@ class TrackStage {
     // Empty for the built-in track; the slot whose file it is, else 0.
     const std::string& path() const { return path_; }
     int32_t slot() const { return slot_; }
+    // What its records and ghosts are kept under: the slot, or the name of
+    // one of the players' own tracks; none for any other file.
+    const TrackKey& key() const { return key_; }
     const SizedTexture& shown() const { return shown_; }
     const SizedTexture& raster() const { return raster_; }
     const SizedTexture& picture() const { return picture_; }
@@ -65,6 +69,7 @@ class TrackStage {
     Track track_;
     std::string path_;
     int32_t slot_ = 0;
+    TrackKey key_;
     TrackCatalog slots_;
     SizedTexture raster_, picture_, shown_;
     bool show_picture_ = false;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "audio/audio_engine.h"
 #include "audio/music.h"
@@ -24,8 +25,8 @@ void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer,
     }
     if (a.start_text_input) SDL_StartTextInput();
     if (a.stop_text_input) SDL_StopTextInput();
-    for (int f = 0; f < 2; ++f)
-        if (a.rerender[f]) render_name(renderer, v, f, s.names[f]);
+    for (int f = 0; f < 3; ++f)
+        if (a.rerender[f]) render_name(renderer, v, f, f == kAddressField ? s.address : s.names[f]);
     if (a.release_extra) release_card(v.extra);
     if (a.build_extra > 0 && !build_card(renderer, v, a.build_extra, v.extra)) release_card(v.extra);
     if (a.start) {
@@ -43,7 +44,7 @@ void carry_out(const MenuActions& a, SDL_Window* window, SDL_Renderer* renderer,
 bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bool& fullscreen, bool start_music,
               int* mode_out, int* laps_out, int* slot_out, bool* started_out, std::string* red_name_out,
               std::string* blue_name_out, bool open_help, MenuClock clock, ProblemNotice* notice,
-              const std::vector<int>* lap_table) {
+              const std::vector<int>* lap_table, MenuNetwork* network, MenuTrackChoice* choice) {
     if (!clock) clock = SDL_GetTicks;
     MenuVisuals v;
     if (lap_table && !lap_table->empty()) v.lap_table = *lap_table;
@@ -59,9 +60,16 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         s.names[f].cursor = s.names[f].text.size();
         render_name(renderer, v, f, s.names[f]);
     }
+    if (network) s.address.text = network->address;
+    s.address.cursor = s.address.text.size();
+    render_name(renderer, v, kAddressField, s.address);
     for (size_t d = 1; d <= static_cast<size_t>(kTrackSlots); ++d) {
         s.has_track[d] = !v.tracks[d].empty();
         s.unraceable[d] = !v.problems[d].empty();
+    }
+    if (choice) {
+        for (const std::string& problem : v.own_problems) s.own_unraceable.push_back(!problem.empty());
+        s.offer_editor = choice->offer_editor;
     }
 
     audio.music_volume = 0.6f;
@@ -84,7 +92,7 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             uint32_t now = clock();
-            MenuActions a = menu_handle_event(s, ev, now, menu_geometry(v));
+            MenuActions a = menu_handle_event(s, ev, now, menu_geometry(v, &s));
             carry_out(a, window, renderer, audio, fullscreen, s, v, now);
         }
         uint32_t now = clock();
@@ -106,12 +114,35 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
     }
 
     SDL_StopTextInput();
-    if (s.started) {
-        if (s.mode == 1)
-            std::printf("menu: race of %d laps on track %d\n", menu_laps(s), s.selected_slot);
-        else
-            std::printf("menu: practice on track %d\n", s.selected_slot);
+    const int own = raceable_own(s);
+    const std::string own_name = own >= 0 ? v.own[static_cast<size_t>(own)].name : std::string();
+    if (s.started && s.start == MenuStart::join) {
+        std::printf("menu: joining %s\n", s.address.text.c_str());
         std::fflush(stdout);
+    } else if (s.started) {
+        if (s.start == MenuStart::host) std::printf("menu: hosting a network race\n");
+        const std::string track = own >= 0 ? "your track " + own_name : "track " + std::to_string(s.selected_slot);
+        if (s.mode == 1)
+            std::printf("menu: race of %d laps on %s\n", menu_laps(s), track.c_str());
+        else
+            std::printf("menu: practice on %s\n", track.c_str());
+        std::fflush(stdout);
+    }
+    if (choice) {
+        *choice = MenuTrackChoice{choice->offer_editor, {}, false, {}, {}};
+        if (own >= 0) choice->own_track = v.own[static_cast<size_t>(own)].path;
+        if (s.edit_requested) {
+            choice->edit = true;
+            // An own track opens its own description; a shipped one a copy of its.
+            std::filesystem::path course;
+            if (s.own_selected >= 0 && s.own_selected < own_count(s)) {
+                course = v.own[static_cast<size_t>(s.own_selected)].path;
+                choice->edit_name = v.own[static_cast<size_t>(s.own_selected)].name;
+            } else if (is_track_slot(s.selected_slot)) {
+                course = v.tracks[static_cast<size_t>(s.selected_slot)];
+            }
+            if (!course.empty()) choice->edit_course = course.replace_extension(".course").string();
+        }
     }
     // Records are stored under the name as the next visit reads it back.
     for (NameText& n : s.names) n.text = trim_name(n.text);
@@ -128,6 +159,11 @@ bool run_menu(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, bo
     if (laps_out) *laps_out = menu_laps(s);
     if (slot_out) *slot_out = s.selected_slot;
     if (started_out) *started_out = s.started;
+    if (network) {
+        network->address = trim_name(s.address.text);
+        network->host = s.started && s.start == MenuStart::host;
+        network->join = s.started && s.start == MenuStart::join;
+    }
     release_menu_visuals(v);
     return s.started;
 }

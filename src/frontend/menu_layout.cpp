@@ -47,6 +47,12 @@ SDL_Rect mode_item_rect(int item, const ModeSizes& m, SDL_Rect c, int* text_x) {
     return SDL_Rect{block_x, menu_row_y(c, item) - item_h / 2, block_w, item_h};
 }
 
+SDL_Rect host_item_rect(const ModeSizes& m, Size host, SDL_Rect c) {
+    int text_x = 0;
+    mode_item_rect(0, m, c, &text_x);
+    return SDL_Rect{text_x, menu_row_y(c, 2) - host.h / 2, host.w, host.h};
+}
+
 LapRects lap_rects(const ModeSizes& m, SDL_Rect c) {
     LapRects r;
     int lab_h = m.laps_label.h;
@@ -167,6 +173,14 @@ SDL_Rect start_button_rect(SDL_Rect c, double aspect) {
     int h = std::max(1, static_cast<int>(static_cast<float>(c.h) * 0.08f));
     int w = std::max(1, static_cast<int>(std::lround(h * aspect)));
     return SDL_Rect{c.x + c.w / 2 - w / 2, c.y + static_cast<int>(static_cast<float>(c.h) * 0.47f) - h / 2, w, h};
+}
+
+SDL_Rect page_tab_rect(SDL_Rect c, int tab, Size text) {
+    const SDL_Point heading = heading_anchor(c, 2);
+    const int margin = std::max(4, text.h / 3);
+    const int x = tab == 0 ? c.x + static_cast<int>(static_cast<float>(c.w) * 0.93f) - text.w
+                           : c.x + static_cast<int>(static_cast<float>(c.w) * 0.07f);
+    return SDL_Rect{x - margin, heading.y - text.h / 2 - margin, text.w + 2 * margin, text.h + 2 * margin};
 }
 
 SDL_Point hint_line_anchor(SDL_Rect c) {

@@ -32,6 +32,10 @@ int menu_row_y(SDL_Rect c, int row);
 // the x where the item's text starts.
 SDL_Rect mode_item_rect(int item, const ModeSizes& m, SDL_Rect c, int* text_x = nullptr);
 
+// The third row of the mode column: "Host a network race", its text where
+// the mode items' text starts.
+SDL_Rect host_item_rect(const ModeSizes& m, Size host, SDL_Rect c);
+
 struct LapRects {
     SDL_Rect label{};
     std::vector<SDL_Rect> number;
@@ -95,6 +99,11 @@ inline int card_holder_top(SDL_Rect r) {
 inline int card_time_top(SDL_Rect r, Size holder) {
     return holder.h > 0 ? r.y + r.h + 12 + holder.h + 2 : r.y + r.h + 12;
 }
+
+// The tabs beside the "track selection" heading that turn the card row's
+// page: 0 on its right, to the players' own tracks; 1 on its left, back to
+// the shipped ones. `text` is the tab's text size.
+SDL_Rect page_tab_rect(SDL_Rect c, int tab, Size text);
 
 SDL_Rect start_button_rect(SDL_Rect c, double aspect);
 // Centre of the hint line: in the open band between the header and the

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "input/slot_keys.h"
+#include "net/net_options.h"
 
 namespace {
 
@@ -10,10 +11,14 @@ bool is_continuation(unsigned char c) {
     return c >= 0x80 && c <= 0xBF;
 }
 
+NameText& field_text(MenuState& s, int field) {
+    return field == kAddressField ? s.address : s.names[field == 1 ? 1 : 0];
+}
+
 void focus_field(MenuState& s, int field, uint32_t now, MenuActions& a) {
     if (s.focus == field) return;
     s.focus = field;
-    s.names[field].cursor = s.names[field].text.size();
+    field_text(s, field).cursor = field_text(s, field).text.size();
     a.rerender[field] = true;
     s.caret_since = now;
     a.start_text_input = true;
@@ -30,12 +35,27 @@ void open_help(MenuState& s, uint32_t now) {
     s.help_since = now;
 }
 
-void request_start(MenuState& s, uint32_t now, MenuActions& a) {
+void request_edit(MenuState& s) {
+    if (s.start_pressed_at != 0 || !s.offer_editor) return;
+    s.edit_requested = true;
+    s.running = false;
+}
+
+// A local race and a hosted one need a track to race; joining needs an
+// address, the host has the track.
+void request_start(MenuState& s, uint32_t now, MenuActions& a, MenuStart kind = MenuStart::local) {
     if (s.start_pressed_at != 0) return;
-    if (raceable_choice(s) == 0) {
-        s.refused_at = now != 0 ? now : 1;
+    // The new-track card's start is the editor.
+    if (kind == MenuStart::local && s.offer_editor && s.own_selected == own_count(s)) {
+        request_edit(s);
         return;
     }
+    JoinAddress to;
+    if (kind == MenuStart::join ? !parse_join_address(s.address.text.c_str(), to) : !choice_raceable(s)) {
+        (kind == MenuStart::join ? s.address_refused_at : s.refused_at) = now != 0 ? now : 1;
+        return;
+    }
+    s.start = kind;
     // 0 would read as "no start": a sequence begun at tick 0 starts at 1.
     s.start_pressed_at = now != 0 ? now : 1;
     a.start = true;
@@ -46,15 +66,43 @@ void request_start(MenuState& s, uint32_t now, MenuActions& a) {
 bool locked_out(const MenuState& s, int slot) {
     return s.start_pressed_at != 0 && is_track_slot(slot) && s.unraceable[static_cast<size_t>(slot)];
 }
+bool own_locked_out(const MenuState& s, int index) {
+    return s.start_pressed_at != 0 &&
+           (index < 0 || index >= own_count(s) || s.own_unraceable[static_cast<size_t>(index)]);
+}
+
+void drop_extra(MenuState& s, uint32_t now) {
+    if (s.row.extra_slot != 0) {
+        s.row.extra_slot = 0;
+        s.row.extra_changed_at = now;
+    }
+}
 
 void select_card(MenuState& s, int index, const MenuGeometry& g, uint32_t now) {
     if (locked_out(s, g.card_slots[index])) return;
     s.selected_card = index;
     s.selected_slot = g.card_slots[index];
-    if (s.row.extra_slot != 0) {
-        s.row.extra_slot = 0;
-        s.row.extra_changed_at = now;
-    }
+    s.own_selected = -1;
+    s.page = 0;
+    drop_extra(s, now);
+}
+
+// An own track (or the new-track card), shown on its page and scrolled into
+// the row.
+void choose_own(MenuState& s, int index, uint32_t now) {
+    if (index < 0 || index >= own_cards_total(s) || own_locked_out(s, index)) return;
+    s.own_selected = index;
+    s.selected_slot = 0;
+    s.selected_card = -1;
+    s.page = 1;
+    drop_extra(s, now);
+    if (index < s.own_first) s.own_first = index;
+    if (index >= s.own_first + kRowCards) s.own_first = index - kRowCards + 1;
+}
+
+void show_page(MenuState& s, int page) {
+    s.page = page;
+    s.own_first = std::clamp(s.own_first, 0, std::max(0, own_cards_total(s) - kRowCards));
 }
 
 std::vector<SDL_Rect> rects_now(MenuState& s, const MenuGeometry& g, uint32_t now, MenuActions& a) {
@@ -84,6 +132,8 @@ void choose_extra(MenuState& s, int d, const MenuGeometry& g, uint32_t now, Menu
     row.extra_slot = d;
     s.selected_slot = d;
     s.selected_card = -1;
+    s.own_selected = -1;
+    s.page = 0;
     a.release_extra = true;
     a.build_extra = d;
 }
@@ -102,22 +152,33 @@ void choose_slot(MenuState& s, int d, const MenuGeometry& g, uint32_t now, MenuA
         }
 }
 
-// Left and Right walk the slots that have a card, in slot order: the row's
-// cards, then the later slots' tracks as the extra card. From no choice, Right
-// takes the first and Left the last; the ends do not wrap.
+// Left and Right walk the cards in order: the shipped slots that have a card
+// (the row's, then the later slots' tracks as the extra card), then the own
+// tracks and the new-track card on their page. From no choice, Right takes
+// the first card of the page shown and Left its last; the ends do not wrap.
 void step_card(MenuState& s, int step, const MenuGeometry& g, uint32_t now, MenuActions& a) {
-    std::vector<int> slots(g.card_slots.begin(), g.card_slots.end());
+    // Shipped slots as themselves, own cards as -1 - index.
+    std::vector<int> cards(g.card_slots.begin(), g.card_slots.end());
     for (int d = kRowCards + 1; d <= kTrackSlots; ++d)
-        if (s.has_track[static_cast<size_t>(d)]) slots.push_back(d);
-    if (slots.empty()) return;
-    const auto at = std::find(slots.begin(), slots.end(), s.selected_slot);
+        if (s.has_track[static_cast<size_t>(d)]) cards.push_back(d);
+    const int shipped = static_cast<int>(cards.size());
+    for (int i = 0; i < own_cards_total(s); ++i) cards.push_back(-1 - i);
+    const int current = s.own_selected >= 0 ? -1 - s.own_selected : s.selected_slot;
+    const auto at =
+        s.own_selected >= 0 || s.selected_slot != 0 ? std::find(cards.begin(), cards.end(), current) : cards.end();
     int i;
-    if (at == slots.end())
-        i = step > 0 ? 0 : static_cast<int>(slots.size()) - 1;
+    if (at == cards.end()) {
+        const bool own_page = s.page == 1 || shipped == 0;
+        const int first = own_page ? shipped : 0, last = own_page ? static_cast<int>(cards.size()) - 1 : shipped - 1;
+        i = step > 0 ? first : last;
+    } else {
+        i = std::clamp(static_cast<int>(at - cards.begin()) + step, 0, static_cast<int>(cards.size()) - 1);
+    }
+    if (cards[static_cast<size_t>(i)] == current && at != cards.end()) return;
+    if (cards[static_cast<size_t>(i)] < 0)
+        choose_own(s, -1 - cards[static_cast<size_t>(i)], now);
     else
-        i = std::clamp(static_cast<int>(at - slots.begin()) + step, 0, static_cast<int>(slots.size()) - 1);
-    if (slots[i] == s.selected_slot) return;
-    choose_slot(s, slots[i], g, now, a);
+        choose_slot(s, cards[static_cast<size_t>(i)], g, now, a);
 }
 
 void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGeometry& g, MenuActions& a) {
@@ -130,6 +191,13 @@ void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGe
         case SDL_SCANCODE_LEFT:
         case SDL_SCANCODE_RIGHT:
             step_card(s, sc == SDL_SCANCODE_RIGHT ? 1 : -1, g, now, a);
+            return;
+        case SDL_SCANCODE_PAGEDOWN:
+        case SDL_SCANCODE_PAGEUP:
+            show_page(s, sc == SDL_SCANCODE_PAGEDOWN ? 1 : 0);
+            return;
+        case SDL_SCANCODE_E:
+            request_edit(s);
             return;
         case SDL_SCANCODE_UP:
             s.mode = 0;
@@ -162,6 +230,12 @@ void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGe
         case SDL_SCANCODE_F2:
             focus_field(s, sc == SDL_SCANCODE_F1 ? 0 : 1, now, a);
             return;
+        case SDL_SCANCODE_H:
+            request_start(s, now, a, MenuStart::host);
+            return;
+        case SDL_SCANCODE_J:
+            focus_field(s, kAddressField, now, a);
+            return;
         case SDL_SCANCODE_F11:
             a.toggle_fullscreen = true;
             return;
@@ -172,7 +246,7 @@ void key_unfocused(MenuState& s, const SDL_Keysym& k, uint32_t now, const MenuGe
 }
 
 void key_focused(MenuState& s, const SDL_Keysym& k, uint32_t now, MenuActions& a) {
-    NameText& n = s.names[s.focus];
+    NameText& n = field_text(s, s.focus);
     bool ctrl = (k.mod & KMOD_CTRL) != 0;
     switch (k.sym) {
         case SDLK_BACKSPACE:
@@ -205,13 +279,20 @@ void key_focused(MenuState& s, const SDL_Keysym& k, uint32_t now, MenuActions& a
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
+            // Return in the address joins the host there.
+            if (s.focus == kAddressField && !s.address.text.empty()) {
+                request_start(s, now, a, MenuStart::join);
+                if (s.start_pressed_at == 0) return;  // not an address: say so, keep typing
+            }
+            end_entry(s, a);
+            return;
         case SDLK_ESCAPE:
             end_entry(s, a);
             return;
         case SDLK_TAB: {
             // On to the next name, and out of the names after the last.
             const int next = s.focus + ((k.mod & KMOD_SHIFT) ? -1 : 1);
-            if (next == 0 || next == 1)
+            if (s.focus != kAddressField && (next == 0 || next == 1))
                 focus_field(s, next, now, a);
             else
                 end_entry(s, a);
@@ -238,7 +319,9 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
         open_help(s, now);
         return;
     }
-    if (point_in(name_field_hit_rect(1, g.labels[1], c), px, py))
+    if (g.join_label.h > 0 && point_in(name_field_hit_rect(2, g.join_label, c), px, py))
+        focus_field(s, kAddressField, now, a);
+    else if (point_in(name_field_hit_rect(1, g.labels[1], c), px, py))
         focus_field(s, 1, now, a);
     else if (point_in(name_field_hit_rect(0, g.labels[0], c), px, py))
         focus_field(s, 0, now, a);
@@ -247,6 +330,7 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
 
     if (point_in(mode_item_rect(0, g.mode, c), px, py)) s.mode = 0;
     if (point_in(mode_item_rect(1, g.mode, c), px, py)) s.mode = 1;
+    if (g.host.w > 0 && point_in(host_item_rect(g.mode, g.host, c), px, py)) request_start(s, now, a, MenuStart::host);
 
     if (s.mode == 1) {
         LapRects lr = lap_rects(g.mode, c);
@@ -258,6 +342,26 @@ void mouse_press(MenuState& s, uint32_t now, const MenuGeometry& g, MenuActions&
                 break;
             }
         }
+    }
+
+    // The page tabs beside the heading: the other page.
+    for (int tab = 0; tab < 2; ++tab)
+        if (tab == (s.page == 0 ? 0 : 1) && point_in(page_tab_rect(c, tab, g.tabs[tab]), px, py)) {
+            show_page(s, s.page == 0 ? 1 : 0);
+            return;
+        }
+    if (s.page == 1) {
+        const std::vector<SDL_Rect> own = own_card_rects(g);
+        for (size_t i = 0; i < own.size(); ++i) {
+            if (!point_in(own[i], px, py)) continue;
+            const int index = s.own_first + static_cast<int>(i);
+            choose_own(s, index, now);
+            // the new-track card is a button
+            if (index == own_count(s)) request_edit(s);
+            break;
+        }
+        if (g.start_aspect > 0 && point_in(start_button_rect(c, g.start_aspect), px, py)) request_start(s, now, a);
+        return;
     }
 
     // The last card drawn lies on top: while the row glides under the
@@ -325,7 +429,9 @@ MenuActions menu_handle_event(MenuState& s, const SDL_Event& ev, uint32_t now, c
                 key_focused(s, ev.key.keysym, now, a);
             break;
         case SDL_TEXTINPUT:
-            if (s.focus >= 0 && name_insert(s.names[s.focus], ev.text.text)) {
+            if (s.focus >= 0 &&
+                name_insert(field_text(s, s.focus), ev.text.text,
+                            static_cast<size_t>(s.focus == kAddressField ? kMaxAddressChars : kMaxNameChars))) {
                 a.rerender[s.focus] = true;
                 s.caret_since = now;
             }
@@ -394,6 +500,19 @@ int raceable_choice(const MenuState& s) {
     return is_track_slot(d) && !s.unraceable[static_cast<size_t>(d)] ? d : 0;
 }
 
+int raceable_own(const MenuState& s) {
+    const int i = s.own_selected;
+    return i >= 0 && i < own_count(s) && !s.own_unraceable[static_cast<size_t>(i)] ? i : -1;
+}
+
+int own_cards_shown(const MenuState& s) {
+    return std::clamp(own_cards_total(s) - s.own_first, 0, kRowCards);
+}
+
+std::vector<SDL_Rect> own_card_rects(const MenuGeometry& g) {
+    return layout_card_row(g.own_cards, content_rect(g.W, g.H));
+}
+
 std::vector<MenuHint> menu_hints(const MenuState& s) {
     static const char kCardKeys[] =
         "1\xE2\x80\x93"
@@ -401,12 +520,19 @@ std::vector<MenuHint> menu_hints(const MenuState& s) {
     if (s.start_pressed_at != 0) return {{"Esc", "quit"}};
     if (s.focus == 0) return {{"Enter", "done"}, {"Tab", "blue name"}, {"Ctrl+K", "clear"}};
     if (s.focus == 1) return {{"Enter  Tab", "done"}, {"Shift+Tab", "red name"}, {"Ctrl+K", "clear"}};
+    if (s.focus == kAddressField) return {{"Enter", "join"}, {"Esc", "done"}, {"Ctrl+K", "clear"}};
     std::vector<MenuHint> h;
-    if (raceable_choice(s) != 0) {
+    const bool on_new_card = s.offer_editor && s.own_selected == own_count(s);
+    if (on_new_card) {
+        h.push_back({"Enter", "new track"});
+        h.push_back({kCardKeys, "track"});
+    } else if (choice_raceable(s)) {
         h.push_back({"Enter", "start"});
+        h.push_back({"H", "host"});
         h.push_back({kCardKeys, "track"});
     } else {
-        h.push_back({kCardKeys, s.selected_slot != 0 ? "choose another track" : "choose a track"});
+        h.push_back(
+            {kCardKeys, s.selected_slot != 0 || s.own_selected >= 0 ? "choose another track" : "choose a track"});
     }
     if (s.mode == 0) {
         h.push_back({"R  \xE2\x86\x93", "race"});  // "R  ↓"
@@ -415,13 +541,21 @@ std::vector<MenuHint> menu_hints(const MenuState& s) {
         h.push_back({"P  \xE2\x86\x91", "practice"});  // "P  ↑"
     }
     h.push_back({"F1  F2  Tab", "names"});
+    h.push_back(s.page == 0 ? MenuHint{"PgDn", "your tracks"} : MenuHint{"PgUp", "shipped tracks"});
+    if (s.offer_editor && !on_new_card)
+        h.push_back({"E", s.selected_slot != 0 || s.own_selected >= 0 ? "edit" : "new track"});
+    h.push_back({"J", "join"});
     h.push_back({"?", "help"});
     h.push_back({"Esc", "quit"});
     return h;
 }
 
 bool refusal_shown(const MenuState& s, uint32_t now) {
-    return s.refused_at != 0 && s.selected_slot == 0 && now - s.refused_at < kRefusalShownMs;
+    return s.refused_at != 0 && s.selected_slot == 0 && s.own_selected < 0 && now - s.refused_at < kRefusalShownMs;
+}
+
+bool address_refusal_shown(const MenuState& s, uint32_t now) {
+    return s.address_refused_at != 0 && now - s.address_refused_at < kRefusalShownMs;
 }
 
 bool help_button_hover(const MenuState& s, uint32_t now, const MenuGeometry& g) {
@@ -434,7 +568,7 @@ size_t utf8_count(const std::string& text) {
                                              [](char c) { return !is_continuation(static_cast<unsigned char>(c)); }));
 }
 
-bool name_insert(NameText& n, const std::string& text) {
+bool name_insert(NameText& n, const std::string& text, size_t max_chars) {
     // Names end up in line-based files: a tab, line break or other control
     // character typed or pasted would split or corrupt a line there.
     std::string clean;
@@ -443,7 +577,7 @@ bool name_insert(NameText& n, const std::string& text) {
         if (u >= 0x20 && u != 0x7F) clean += c;
     }
     if (clean.empty()) return false;
-    if (utf8_count(n.text) + utf8_count(clean) > kMaxNameChars) return false;
+    if (utf8_count(n.text) + utf8_count(clean) > max_chars) return false;
     n.cursor = std::min(n.cursor, n.text.size());
     n.text.insert(n.cursor, clean);
     n.cursor += clean.size();

@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base/parallel_for.h"
 #include "frontend/grid_thumbnail.h"
 #include "frontend/thumbnails.h"
+#include "store/data_path.h"
 #include "track/track_loader.h"
 #include "track/track_slots.h"
 
@@ -270,6 +273,7 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
     if (TTF_Font* f = open_menu_font(kHeadingFont, 21.25, s)) {
         const char* names[3] = {"game mode", "player names", "track selection"};
         for (int i = 0; i < 3; ++i) v.headings[i] = make_text(r, f, names[i], kHeadingColour, s);
+        v.own_heading = make_text(r, f, "your tracks", kHeadingColour, s);
         TTF_CloseFont(f);
     } else {
         std::fprintf(stderr, "menu heading font: %s\n", SDL_GetError());
@@ -289,6 +293,8 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
         }
         v.labels[0] = make_text(r, v.mode_font, "red:", white, s);
         v.labels[1] = make_text(r, v.mode_font, "blue:", white, s);
+        v.host = make_text(r, v.mode_font, "Host a network race", white, s);
+        v.join_label = make_text(r, v.mode_font, "join:", white, s);
         v.question = make_text(r, v.mode_font, "?", white, s);
         if (v.question.tex) v.help_box = build_help_box_texture(r, v.question.h, s);
     } else {
@@ -350,8 +356,10 @@ void draw_names_px(SDL_Renderer* r, const void* arg) {
     const NameDraw& d = *static_cast<const NameDraw*>(arg);
     const MenuVisuals& v = *d.v;
     SDL_Rect c = content_rect(v.W, v.H);
-    for (int row = 0; row < 2; ++row) {
-        NameRow nr = name_row(row, Size{v.labels[row].w, v.labels[row].h}, c, v.W, v.H, v.out_w, v.out_h);
+    for (int row = 0; row < 3; ++row) {
+        const MenuTexture& label = row < 2 ? v.labels[row] : v.join_label;
+        if (row == kAddressField && !label.tex) continue;
+        NameRow nr = name_row(row, Size{label.w, label.h}, c, v.W, v.H, v.out_w, v.out_h);
         // Names are rendered in output pixels when the menu opens; should the
         // window change size later (a window manager resizing it), they are
         // stretched by the same factor as everything else.
@@ -512,8 +520,64 @@ void draw_under_card(SDL_Renderer* r, const TrackCard& card, SDL_Rect rect, SDL_
     draw_best_lines(r, card, rect, alpha);
 }
 
+// The new-track card's face: its panel with a plus on it.
+void draw_new_card_face(SDL_Renderer* r, const TrackCard& card, SDL_Rect rect, SDL_Color colour) {
+    if (card.thumb.tex) SDL_RenderCopy(r, card.thumb.tex, nullptr, &rect);
+    const int arm = std::max(6, rect.h / 5), bar = std::max(2, rect.h / 22);
+    const int cx = rect.x + rect.w / 2, cy = rect.y + rect.h / 2;
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, colour.r, colour.g, colour.b, 255);
+    const SDL_Rect across{cx - arm, cy - bar / 2, 2 * arm, bar}, down{cx - bar / 2, cy - arm, bar, 2 * arm};
+    SDL_RenderFillRect(r, &across);
+    SDL_RenderFillRect(r, &down);
+}
+
+// The own page's row: the own cards shown and the new-track card.
+void draw_own_cards(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v, const std::vector<SDL_Rect>& rects,
+                    uint32_t now, SDL_Rect c) {
+    const int shown = own_cards_shown(s);
+    for (int k = 0; k < shown && k < static_cast<int>(rects.size()); ++k) {
+        const int index = s.own_first + k;
+        const bool is_new = index == own_count(s);
+        const TrackCard& card = is_new ? v.new_card : v.own_cards[static_cast<size_t>(index)];
+        const SDL_Color colour = index == s.own_selected ? kGold : kMuted;
+        draw_frame_rect(r, rects[static_cast<size_t>(k)], colour, 255);
+        if (is_new)
+            draw_new_card_face(r, card, rects[static_cast<size_t>(k)], colour);
+        else if (card.thumb.tex)
+            draw_card_face(r, card, rects[static_cast<size_t>(k)], 255);
+        SDL_Point cp = card_caption_pos(rects[static_cast<size_t>(k)], Size{card.caption.w, card.caption.h});
+        copy_tinted(r, card.caption, cp.x, cp.y, colour);
+        if (index == s.own_selected && !is_new && (card.problem_line.tex || v.summary.file_read))
+            draw_under_card(r, card, rects[static_cast<size_t>(k)], c, 255);
+    }
+    // More cards either way: a chevron beyond the row's end.
+    if (!rects.empty()) {
+        const SDL_Rect& first = rects.front();
+        const SDL_Rect& last = rects.back();
+        const int mid = first.y + first.h / 2;
+        SDL_SetRenderDrawColor(r, kMuted.r, kMuted.g, kMuted.b, 255);
+        for (int side = 0; side < 2; ++side) {
+            const bool more = side == 0 ? s.own_first > 0 : s.own_first + shown < own_cards_total(s);
+            if (!more) continue;
+            // a small triangle pointing away from the row
+            const int x = side == 0 ? first.x - 10 : last.x + last.w + 10, dir = side == 0 ? -1 : 1;
+            for (int k = 0; k <= 8; ++k) SDL_RenderDrawLine(r, x + dir * k, mid - (8 - k), x + dir * k, mid + (8 - k));
+        }
+    }
+    if (refusal_shown(s, now) && !rects.empty() && v.choose_first.tex) {
+        const int left = rects.front().x, right = rects.back().x + rects.back().w;
+        copy_tinted(r, v.choose_first, (left + right - v.choose_first.w) / 2, rects.front().y + rects.front().h + 12,
+                    kProblemColour);
+    }
+}
+
 void draw_cards(SDL_Renderer* r, MenuState& s, MenuVisuals& v, const std::vector<SDL_Rect>& rects, float e,
                 uint32_t now, SDL_Rect c) {
+    if (s.page == 1) {
+        draw_own_cards(r, s, v, own_card_rects(menu_geometry(v, &s)), now, c);
+        return;
+    }
     const bool no_extra = s.row.extra_changed_at == 0;
     for (size_t i = 0; i < v.cards.size() && i < rects.size(); ++i) {
         const TrackCard& card = v.cards[i];
@@ -600,11 +664,35 @@ void draw_mode_section(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v
         copy_tinted(r, v.laps[k], lr.number[k].x, lr.number[k].y, s.lap_choice == static_cast<int>(k) ? kGold : kMuted);
 }
 
+// "Host a network race" under the modes, and the address to join under the
+// names, with its placeholder while empty and what a bad one is told.
+void draw_network_rows(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v, const MenuGeometry& g, SDL_Rect c,
+                       uint32_t now) {
+    if (v.host.tex) {
+        const SDL_Rect h = host_item_rect(g.mode, g.host, c);
+        const bool hosting = s.start_pressed_at != 0 && s.start == MenuStart::host;
+        copy_tinted(r, v.host, h.x, h.y, hosting ? kGold : kMuted);
+    }
+    if (!v.join_label.tex) return;
+    const NameRow nr = name_row(kAddressField, g.join_label, c, v.W, v.H, v.out_w, v.out_h);
+    const bool joining = s.start_pressed_at != 0 && s.start == MenuStart::join;
+    copy_tinted(r, v.join_label, nr.label.x, nr.label.y, joining ? kGold : kMuted);
+    const int text_x = nr.label.x + g.join_label.w + (g.join_label.h > 26 ? g.join_label.h / 3 : 8);
+    if (s.address.text.empty() && s.focus != kAddressField && v.address_hint.tex)
+        copy_tinted(r, v.address_hint, text_x, menu_row_y(c, kAddressField) - v.address_hint.h / 2, kMuted, 160);
+    if (address_refusal_shown(s, now) && v.address_refused.tex) {
+        const uint32_t left = kRefusalShownMs - (now - s.address_refused_at);
+        const uint8_t fa = left < 400 ? static_cast<uint8_t>(255 * left / 400) : 255;
+        copy_tinted(r, v.address_refused, text_x, menu_row_y(c, kAddressField) + g.join_label.h / 2 + 2, kProblemColour,
+                    fa);
+    }
+}
+
 void draw_start_button(SDL_Renderer* r, const MenuState& s, MenuVisuals& v, SDL_Rect c, uint32_t now) {
     if (!v.start.tex) return;
     SDL_Rect rest = start_button_rect(c, v.start.aspect);
     // Only a track that can be raced brings the button up.
-    const bool chosen = raceable_choice(s) != 0;
+    const bool chosen = choice_raceable(s);
     bool over = s.pointer_seen && now - s.pointer_moved_at <= 999 && chosen && point_in(rest, s.pointer_x, s.pointer_y);
     StartLook look = update_start_button(v.start, now, chosen, over);
     int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(rest.w) * look.zoom)));
@@ -655,7 +743,7 @@ void draw_help_button(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v,
 
 void draw_menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now, float overlay, float e,
                      const std::vector<SDL_Rect>& rects) {
-    const MenuGeometry g = menu_geometry(v);
+    const MenuGeometry g = menu_geometry(v, &s);
     const SDL_Rect c = content_rect(v.W, v.H);
     const uint32_t el = now - s.entered_at;
     SDL_Rect hdr = header_rect(c, v.hw, v.hh);
@@ -670,9 +758,16 @@ void draw_menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now
     if (el >= 900) {
         draw_sparkles(r, v, now, hdr, c.h);
         for (int i = 0; i < 3; ++i) {
+            const MenuTexture& heading = i == 2 && s.page == 1 && v.own_heading.tex ? v.own_heading : v.headings[i];
             SDL_Point a = heading_anchor(c, i);
-            copy(r, v.headings[i], a.x - v.headings[i].w / 2, a.y - v.headings[i].h / 2);
+            copy(r, heading, a.x - heading.w / 2, a.y - heading.h / 2);
         }
+        // the tab to the other page of cards
+        const int tab = s.page == 0 ? 0 : 1;
+        const SDL_Rect tr = page_tab_rect(c, tab, g.tabs[tab]);
+        const bool over = s.pointer_seen && now - s.pointer_moved_at <= 999 && point_in(tr, s.pointer_x, s.pointer_y);
+        const int pad = std::max(4, v.tabs[tab].h / 3);
+        copy_tinted(r, v.tabs[tab], tr.x + pad, tr.y + pad, over ? kGold : kMuted);
         draw_hint_line(r, s, v, c);
         draw_cards(r, s, v, rects, e, now, c);
         draw_mode_section(r, s, v, g, c);
@@ -681,6 +776,7 @@ void draw_menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now
             NameRow nr = name_row(row, g.labels[row], c, v.W, v.H, v.out_w, v.out_h);
             copy_tinted(r, v.labels[row], nr.label.x, nr.label.y, label_colour[row]);
         }
+        draw_network_rows(r, s, v, g, c, now);
         NameDraw nd{&v, &s, now};
         with_logical_size_off(r, v, draw_names_px, &nd);
         draw_start_button(r, s, v, c, now);
@@ -709,6 +805,17 @@ void release_card(TrackCard& card) {
     for (MenuTexture* t : {&card.thumb, &card.caption, &card.holder, &card.best, &card.problem, &card.problem_line})
         release(*t);
 }
+
+namespace {
+
+// The picture beside an own track's grid.
+std::string own_picture_path(const OwnTrack& own) {
+    std::filesystem::path picture = own.path;
+    picture.replace_extension(".png");
+    return picture.string();
+}
+
+}  // namespace
 
 struct LateThumbnails {
     struct Job {
@@ -773,13 +880,22 @@ bool take_late_thumbnails(SDL_Renderer* r, MenuVisuals& v) {
         done.swap(v.late->done);
     }
     for (LateThumbnails::Done& d : done) {
+        // A slot's card by its slot; own track i's as slot -1 - i.
         TrackCard* card = nullptr;
-        for (TrackCard& c : v.cards)
-            if (c.slot == d.slot) card = &c;
-        if (v.extra.slot == d.slot && v.extra.thumb.tex) card = &v.extra;
+        std::string picture;
+        if (d.slot < 0) {
+            const size_t own = static_cast<size_t>(-1 - d.slot);
+            if (own < v.own_cards.size() && v.own_cards[own].thumb.tex) card = &v.own_cards[own];
+            if (own < v.own.size()) picture = own_picture_path(v.own[own]);
+        } else {
+            for (TrackCard& c : v.cards)
+                if (c.slot == d.slot) card = &c;
+            if (v.extra.slot == d.slot && v.extra.thumb.tex) card = &v.extra;
+            picture = v.images[static_cast<size_t>(d.slot)];
+        }
         if (!d.surface) {
             std::fprintf(stderr, "track thumbnail %s: %s\n", d.path.c_str(), d.error.c_str());
-        } else if (card && v.images[static_cast<size_t>(d.slot)] == d.path) {
+        } else if (card && picture == d.path) {
             MenuTexture made;
             if (thumbnail_texture(r, d.surface, v.scale, made.tex, made.w, made.h)) {
                 release(card->thumb);
@@ -807,6 +923,59 @@ void preload_menu_header() {
 
 int card_thumbnail_height(const MenuVisuals& v) {
     return std::max(1, static_cast<int>(std::lround(130 * v.scale)));
+}
+
+namespace {
+
+// Under a card: why the track cannot be raced, or else its record and holder.
+void label_card(SDL_Renderer* r, const MenuVisuals& v, const std::string& problem, const TrackKey& key,
+                TrackCard& card) {
+    const SDL_Color white{255, 255, 255, 255};
+    if (!problem.empty()) {
+        card.problem = make_text(r, v.caption_font, problem, white, v.scale);
+        card.problem_line = make_text(r, v.caption_font, "cannot be raced: " + problem, white, v.scale);
+        return;
+    }
+    auto it = v.summary.by_track.find(key);
+    if (it == v.summary.by_track.end()) return;
+    card.holder = make_text(r, v.caption_font, it->second.holder, white, v.scale);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", it->second.seconds);
+    card.best = make_text(r, v.caption_font, buf, white, v.scale);
+}
+
+}  // namespace
+
+bool build_own_card(SDL_Renderer* r, MenuVisuals& v, int index, TrackCard& card) {
+    release_card(card);
+    if (index < 0 || index >= static_cast<int>(v.own.size())) return false;
+    const OwnTrack& own = v.own[static_cast<size_t>(index)];
+    const std::string picture = own_picture_path(own);
+    const int target = card_thumbnail_height(v);
+    std::error_code ec;
+    bool have = false;
+    if (std::filesystem::exists(picture, ec)) {
+        if (!thumbnail_is_quick(picture, target)) {
+            // made on a thread while the card shows the grid (below)
+            if (!v.late) v.late = std::make_shared<LateThumbnails>();
+            v.late->add(LateThumbnails::Job{-1 - index, picture, target});
+        } else {
+            have = make_thumbnail(r, picture, target, v.scale, card.thumb.tex, card.thumb.w, card.thumb.h);
+            if (!have) std::fprintf(stderr, "track thumbnail %s: %s\n", picture.c_str(), SDL_GetError());
+        }
+    }
+    if (!have) {
+        Track grid;
+        read_track_grid(own.path, grid, nullptr);
+        have = card_texture(r, grid_thumbnail(grid, target), v.scale, card.thumb) ||
+               card_texture(r, blank_panel(target), v.scale, card.thumb);
+    }
+    if (!have) return false;
+    SDL_QueryTexture(card.thumb.tex, nullptr, nullptr, &card.thumb.pw, &card.thumb.ph);
+    const SDL_Color white{255, 255, 255, 255};
+    card.caption = make_text(r, v.caption_font, own_track_title(own.name), white, v.scale);
+    label_card(r, v, v.own_problems[static_cast<size_t>(index)], TrackKey::own_track(own.name), card);
+    return true;
 }
 
 bool build_card(SDL_Renderer* r, MenuVisuals& v, int slot, TrackCard& card, const Track* grid,
@@ -853,19 +1022,7 @@ bool build_card(SDL_Renderer* r, MenuVisuals& v, int slot, TrackCard& card, cons
     SDL_QueryTexture(card.thumb.tex, nullptr, nullptr, &card.thumb.pw, &card.thumb.ph);
     const SDL_Color white{255, 255, 255, 255};
     card.caption = make_text(r, v.caption_font, card_caption(track_file), white, v.scale);
-    const std::string& problem = v.problems[slot];
-    if (!problem.empty()) {
-        card.problem = make_text(r, v.caption_font, problem, white, v.scale);
-        card.problem_line = make_text(r, v.caption_font, "cannot be raced: " + problem, white, v.scale);
-        return true;
-    }
-    auto it = v.summary.by_slot.find(slot);
-    if (it != v.summary.by_slot.end()) {
-        card.holder = make_text(r, v.caption_font, it->second.holder, white, v.scale);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.2f", it->second.seconds);
-        card.best = make_text(r, v.caption_font, buf, white, v.scale);
-    }
+    label_card(r, v, v.problems[slot], slot, card);
     return true;
 }
 
@@ -964,6 +1121,26 @@ void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
             release_card(card);
     }
     v.choose_first = make_text(r, v.caption_font, "choose a track first", SDL_Color{255, 255, 255, 255}, v.scale);
+    v.address_hint = make_text(r, v.caption_font, "the host's address (J)", SDL_Color{255, 255, 255, 255}, v.scale);
+    v.address_refused =
+        make_text(r, v.caption_font, "an address is HOST or HOST:PORT", SDL_Color{255, 255, 255, 255}, v.scale);
+
+    // The players' own tracks, each read for its grid as the slots' are; their
+    // cards wait for their page.
+    v.own = scan_own_tracks(own_tracks_dir());
+    v.own_problems.assign(v.own.size(), std::string());
+    v.own_cards.assign(v.own.size(), TrackCard{});
+    for (size_t i = 0; i < v.own.size(); ++i) {
+        Track grid;
+        if (!read_track_grid(v.own[i].path, grid, &v.own_problems[i]) && v.own_problems[i].empty())
+            v.own_problems[i] = "cannot be read";
+    }
+    const SDL_Color white{255, 255, 255, 255};
+    card_texture(r, blank_panel(std::max(1, static_cast<int>(std::lround(130 * v.scale)))), v.scale, v.new_card.thumb);
+    v.new_card.caption = make_text(r, v.caption_font, "new track", white, v.scale);
+    const std::string count = v.own.empty() ? std::string() : " (" + std::to_string(v.own.size()) + ")";
+    v.tabs[0] = make_text(r, v.caption_font, "your tracks" + count + "  \xC2\xBB", white, v.scale);
+    v.tabs[1] = make_text(r, v.caption_font, "\xC2\xAB  shipped tracks", white, v.scale);
 
     if (SDL_Surface* b = start.surface) {
         MenuTexture t = texture_from(r, b, 1);
@@ -995,7 +1172,12 @@ void release_menu_visuals(MenuVisuals& v) {
     for (TrackCard& c : v.cards) release_card(c);
     v.cards.clear();
     release_card(v.extra);
-    release(v.choose_first);
+    for (TrackCard& c : v.own_cards) release_card(c);
+    v.own_cards.clear();
+    release_card(v.new_card);
+    for (MenuTexture* t : {&v.own_heading, &v.tabs[0], &v.tabs[1], &v.choose_first, &v.host, &v.join_label,
+                           &v.address_hint, &v.address_refused})
+        release(*t);
     for (auto& [text, t] : v.hint_texts) release(t);
     v.hint_texts.clear();
     release_help_screen(v.help_cache);
@@ -1004,7 +1186,7 @@ void release_menu_visuals(MenuVisuals& v) {
     v.mode_font = v.caption_font = nullptr;
 }
 
-MenuGeometry menu_geometry(const MenuVisuals& v) {
+MenuGeometry menu_geometry(const MenuVisuals& v, const MenuState* s) {
     MenuGeometry g;
     g.W = v.W;
     g.H = v.H;
@@ -1018,6 +1200,8 @@ MenuGeometry menu_geometry(const MenuVisuals& v) {
     for (const MenuTexture& t : v.laps) g.mode.laps.push_back(sz(t));
     g.labels[0] = sz(v.labels[0]);
     g.labels[1] = sz(v.labels[1]);
+    g.host = sz(v.host);
+    g.join_label = sz(v.join_label);
     g.question_h = v.question.tex ? v.question.h : 0;
     g.start_aspect = v.start.tex ? v.start.aspect : 0;
     for (const TrackCard& c : v.cards) {
@@ -1025,12 +1209,34 @@ MenuGeometry menu_geometry(const MenuVisuals& v) {
         g.card_slots.push_back(c.slot);
     }
     g.extra = v.extra.thumb.tex ? sz(v.extra.thumb) : Size{};
+    g.tabs[0] = sz(v.tabs[0]);
+    g.tabs[1] = sz(v.tabs[1]);
+    if (s) {
+        const int shown = own_cards_shown(*s);
+        for (int k = 0; k < shown; ++k) {
+            const size_t index = static_cast<size_t>(s->own_first) + static_cast<size_t>(k);
+            const TrackCard& card = index < v.own_cards.size() ? v.own_cards[index] : v.new_card;
+            // a card not made yet takes a place of a picture's size
+            g.own_cards.push_back(card.thumb.tex ? sz(card.thumb) : sz(v.new_card.thumb));
+        }
+    }
     return g;
 }
 
 void menu_frame(SDL_Renderer* r, MenuState& s, MenuVisuals& v, uint32_t now, float overlay, bool present) {
     SDL_GetRendererOutputSize(r, &v.out_w, &v.out_h);
-    MenuGeometry g = menu_geometry(v);
+    // The own page's cards are made when first shown: one a frame, so that
+    // a folder of many tracks never holds the menu up.
+    if (s.page == 1)
+        for (int k = 0; k < own_cards_shown(s); ++k) {
+            const size_t index = static_cast<size_t>(s.own_first) + static_cast<size_t>(k);
+            if (index >= v.own_cards.size() || v.own_cards[index].thumb.tex) continue;
+            if (!build_own_card(r, v, static_cast<int>(index), v.own_cards[index]))
+                card_texture(r, blank_panel(std::max(1, static_cast<int>(std::lround(130 * v.scale)))), v.scale,
+                             v.own_cards[index].thumb);
+            break;
+        }
+    MenuGeometry g = menu_geometry(v, &s);
     bool release_extra = false;
     std::vector<SDL_Rect> rects = card_row_rects(g.cards, g.extra, s.row, now, content_rect(v.W, v.H), &release_extra);
     if (release_extra) release_card(v.extra);

@@ -16,6 +16,7 @@
 #include "frontend/menu_layout.h"
 #include "frontend/menu_state.h"
 #include "store/lap_records.h"
+#include "track/own_tracks.h"
 #include "track/track.h"
 #include "track/track_slots.h"
 
@@ -92,14 +93,25 @@ struct MenuVisuals {
     MenuTexture credits;
     TTF_Font* mode_font = nullptr;
     TTF_Font* caption_font = nullptr;
-    NameTexture names[2];
+    NameTexture names[3];  // red, blue, the join address
     std::vector<TrackCard> cards;
     TrackCard extra;
     TrackRecords summary;
     PerSlot<std::string> tracks;    // each slot's track file, empty when free
     PerSlot<std::string> problems;  // why a slot's track cannot be raced, empty when it can
     PerSlot<std::string> images;
+    // The players' own tracks in name order, why each cannot be raced (empty
+    // when it can), and their cards, made when the page first shows them.
+    std::vector<OwnTrack> own;
+    std::vector<std::string> own_problems;
+    std::vector<TrackCard> own_cards;
+    TrackCard new_card;        // opens the track editor
+    MenuTexture own_heading;   // "your tracks", for the heading of their page
+    MenuTexture tabs[2];       // the page tabs: to the own tracks, back
     MenuTexture choose_first;  // "choose a track first"
+    // The network race: "Host a network race", "join:", the address's
+    // placeholder and what a bad address is told.
+    MenuTexture host, join_label, address_hint, address_refused;
     // The hint line's pieces, each rendered once when first shown.
     std::map<std::string, MenuTexture> hint_texts;
     HelpScreenCache help_cache;
@@ -130,6 +142,8 @@ void preload_menu_header();
 void release_menu_visuals(MenuVisuals& v);
 // Releases the card's textures and zeroes its sizes.
 void release_card(TrackCard& card);
+// The card of the own track `index`, as build_card makes a slot's.
+bool build_own_card(SDL_Renderer* renderer, MenuVisuals& v, int index, TrackCard& card);
 // The card of `slot`: its picture, or else its grid drawn (from `grid` when
 // given, else read from the track file), or a plain panel when the file holds
 // no grid. A picture that fails is printed and the grid drawn instead. False
@@ -155,8 +169,9 @@ void stop_late_thumbnails(MenuVisuals& v);
 // Re-renders a name and measures its caret position.
 void render_name(SDL_Renderer* renderer, MenuVisuals& v, int field, const NameText& name);
 
-// The sizes the click tests need, for this frame.
-MenuGeometry menu_geometry(const MenuVisuals& v);
+// The sizes the click tests need, for this frame; the own page's cards as
+// `s` (when given) shows them.
+MenuGeometry menu_geometry(const MenuVisuals& v, const MenuState* s = nullptr);
 
 // Applies the card-row rules, then draws and (when asked) presents one frame
 // with a black overlay of strength `overlay`.

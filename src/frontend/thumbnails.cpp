@@ -12,6 +12,7 @@
 #include "base/png_size.h"
 #include "base/regular_file.h"
 #include "report/memory_stream.h"
+#include "store/data_path.h"
 #include "track/track_slots.h"
 
 namespace fs = std::filesystem;
@@ -163,7 +164,15 @@ std::string cache_path_for(const std::string& image_path) {
     // An empty cache folder means the game has nowhere of the player's to
     // keep thumbnails: make them afresh each visit rather than write elsewhere.
     const std::string cache_dir = thumbnail_cache_dir();
-    return cache_dir.empty() ? std::string() : (fs::path(cache_dir) / fs::path(image_path).filename()).string();
+    if (cache_dir.empty()) return std::string();
+    // The players' own tracks may be named as a shipped one is: their copies
+    // are kept apart.
+    const fs::path image(image_path);
+    const std::string own = own_tracks_dir();
+    const bool is_own = !own.empty() && image.parent_path().lexically_normal() ==
+                                            fs::path(own).parent_path().lexically_normal();
+    const std::string name = (is_own ? "own." : "") + image.filename().string();
+    return (fs::path(cache_dir) / name).string();
 }
 
 SDL_Surface* load_if_height(const std::string& path, int height) {

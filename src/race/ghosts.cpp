@@ -5,7 +5,8 @@
 
 #include "base/file_names.h"
 
-std::string ghost_file_name(const std::string& player_name, const std::string& track_path) {
+std::string ghost_file_name(const std::string& player_name, const TrackKey& track, const std::string& track_path) {
+    if (track.is_own()) return sanitize_file_part(player_name) + "." + sanitize_file_part(track.own) + ".own.trace";
     return sanitize_file_part(player_name) + "." + sanitize_file_part(track_stem(track_path)) + ".trace";
 }
 

@@ -9,10 +9,13 @@
 
 #include "race/racer.h"
 #include "sim/car.h"
+#include "track/track_key.h"
 
 // The ghost file of a player's record on a track: sanitized(name) + "." +
-// sanitized(stem) + ".trace" (base/file_names.h).
-std::string ghost_file_name(const std::string& player_name, const std::string& track_path);
+// sanitized(stem) + ".trace" (base/file_names.h) for a shipped track, and
+// sanitized(name) + "." + the name + ".own.trace" for an own track: three
+// dots where a shipped track's has two, so the two never share a file.
+std::string ghost_file_name(const std::string& player_name, const TrackKey& track, const std::string& track_path);
 
 // Appends the car's state `copies` times (one per substep it stands for).
 void record_samples(CarProgress& progress, const CarState& state, int32_t copies);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/car.h"
+#include "track/track_key.h"
 
 enum class RaceEventKind : uint8_t {
     wall_contact,       // the car hit a wall; `strength` is the knock
@@ -36,10 +37,10 @@ struct RaceEvent {
     bool last_lap_begins = false;  // lap_completed: the race's final lap starts now
     bool winner = false;           // finish: the first car to finish
     uint32_t ticks = 0;            // lap_completed, finish: the wall-clock time
-    // store_record: the player's name, the track slot, the ghost file name and
+    // store_record: the player's name, the track, the ghost file name and
     // the lap's samples (empty when the lap handed no recording over).
     std::string name;
-    int32_t slot = 0;
+    TrackKey track;
     std::string ghost_file;
     std::vector<CarState> ghost;
     int32_t ghost_substeps = 1;

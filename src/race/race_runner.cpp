@@ -37,12 +37,16 @@ RaceRun::RaceRun(const Track& track, const RaceSetup& setup) : track_(track), se
     wall_ticks_ = 1000;
 
     config_.track = &track_;
+    config_.track_key = setup.track_key;
+    config_.track_path = setup.track_path;
     config_.substeps = substeps_per_step();
     config_.arcade = setup.arcade;
     config_.body = car_body_at_scale(scale);
 
     state_.red.player = 1;
     state_.blue.player = 2;
+    state_.red.name = setup.red_name;
+    state_.blue.name = setup.blue_name;
     reset_racer(state_.red, track, -1, config_.body);
     reset_racer(state_.blue, track, +1, config_.body);
     for (Racer* r : {&state_.red, &state_.blue}) {
@@ -98,6 +102,7 @@ void RaceRun::after_step() {
 }
 
 void RaceRun::carry_out(RaceEvents& events) {
+    if (setup_.events) setup_.events(events);
     for (const RaceEvent& e : events) {
         if (e.kind == RaceEventKind::out_of_time) {
             CarRaceResult& result = out_.car[e.player == 1 ? 0 : 1];

@@ -44,6 +44,13 @@ struct RaceSetup {
     bool recovery = true;
     // The cars start behind the line, and their clocks run from it.
     bool flying_start = false;
+    // Outside the arcade modes, named cars on a track that keeps records
+    // offer their best laps as the game does: the events of every step go to
+    // `events` (the caller carries them out, as store/race_effects.h does).
+    std::string red_name, blue_name;
+    TrackKey track_key;
+    std::string track_path;  // names the ghost files
+    std::function<void(RaceEvents&)> events;
 };
 
 struct CarRaceResult {
@@ -72,7 +79,8 @@ uint64_t default_step_limit(const Track& track, int32_t laps);
 // One race played frame by frame: make it, call frame() until done(), then
 // read result(). It borrows the track; it runs at its own world scale (the
 // game's is not touched). Nothing is recorded or written in arcade mode;
-// outside it no car has a name, so no file is written either.
+// outside it only the setup's names and track make records, and only its
+// `events` carries them out.
 class RaceRun {
   public:
     RaceRun(const Track& track, const RaceSetup& setup);

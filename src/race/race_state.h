@@ -10,6 +10,7 @@
 #include "race/racer.h"
 #include "sim/car_body.h"
 #include "track/track.h"
+#include "track/track_key.h"
 
 struct RaceState {
     Racer red, blue;
@@ -20,7 +21,7 @@ struct RaceState {
 // Chosen with the track and the mode; a step only reads it.
 struct RaceConfig {
     const Track* track = nullptr;  // required
-    int32_t track_slot = 0;        // 1..9; 0 for the built-in oval (nothing is stored)
+    TrackKey track_key;            // slot 0 and no own name: nothing is stored (the oval, a trial)
     std::string track_path;        // names the ghost files ("tracks/3_forest.trk")
     bool arcade = false;           // cars collide; no recording, no records, no ghost files
     int32_t substeps = 10;         // per physics step, at least 1

@@ -37,8 +37,8 @@ void complete_lap(Racer& racer, double t, const SubstepContext& ctx) {
 
     bool new_best = car.best_lap_ms == 0 || ms < car.best_lap_ms;
     std::string ghost_name;
-    if (config.track_slot > 0 && !racer.name.empty() && !config.arcade)
-        ghost_name = ghost_file_name(racer.name, config.track_path);
+    if (config.track_key.keeps_records() && !racer.name.empty() && !config.arcade)
+        ghost_name = ghost_file_name(racer.name, config.track_key, config.track_path);
 
     if (new_best) car.best_lap_ms = ms;
 
@@ -56,7 +56,7 @@ void complete_lap(Racer& racer, double t, const SubstepContext& ctx) {
         if (!ghost_name.empty()) {
             RaceEvent& e = add_event(ctx, RaceEventKind::store_record, racer);
             e.name = racer.name;
-            e.slot = config.track_slot;
+            e.track = config.track_key;
             e.ghost_file = ghost_name;
             e.lap_ms = ms;
             // Only this lap's own samples may be filed under this lap's record.

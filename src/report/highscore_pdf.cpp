@@ -12,7 +12,9 @@
 #include "base/file_names.h"
 #include "report/pdf_writer.h"
 #include "report/report_picture.h"
+#include "store/data_path.h"
 #include "store/lap_records.h"
+#include "track/own_tracks.h"
 #include "track/track_slots.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +91,16 @@ ReportSlots scan_report_slots() {
     return slots;
 }
 
+ReportSlot own_report_slot(const std::string& name) {
+    ReportSlot slot;
+    const std::string folder = own_tracks_dir();
+    if (folder.empty()) return slot;
+    std::error_code ec;
+    if (fs::exists(folder + name + ".trk", ec)) slot.track_path = folder + name + ".trk";
+    if (fs::exists(folder + name + ".png", ec)) slot.picture_path = folder + name + ".png";
+    return slot;
+}
+
 std::string report_track_title(const ReportSlot& slot, int track_number) {
     if (slot.track_path.empty()) return pdf_format("Track %d", track_number);
     std::string stem = track_stem(slot.track_path);
@@ -158,11 +170,16 @@ bool write_highscore_pdf(const std::string& name, const std::string& path) {
 
     const ReportSlots slots = scan_report_slots();
     std::vector<ReportEntry> entries;
-    for (const auto& [number, record] : player->second) {
-        if (!is_track_slot(number)) continue;
-        const ReportSlot& slot = slots[static_cast<size_t>(number)];
+    for (const auto& [key, record] : player->second) {
+        ReportSlot own;
+        if (key.is_own()) {
+            own = own_report_slot(key.own);
+        } else if (!is_track_slot(key.slot)) {
+            continue;
+        }
+        const ReportSlot& slot = key.is_own() ? own : slots[static_cast<size_t>(key.slot)];
         ReportEntry entry;
-        entry.title = report_track_title(slot, number);
+        entry.title = key.is_own() ? own_track_title(key.own) : report_track_title(slot, key.slot);
         entry.best_seconds = record.seconds;
         if (!slot.picture_path.empty()) {
             // An empty path (no ghost, or a stored name that is not a bare file

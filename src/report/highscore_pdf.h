@@ -1,4 +1,5 @@
-// The high-score report: one player's best lap on every track slot, with a
+// The high-score report: one player's best lap on every track (the shipped
+// slots, then the players' own tracks), with a
 // picture of each track and the driven line of the stored ghost lap, as a PDF
 // of A4 pages with six tracks to a page.
 #pragma once
@@ -30,6 +31,10 @@ using ReportSlots = PerSlot<ReportSlot>;
 // The track slots of the "tracks" folder, each with its sibling picture when
 // that exists.
 ReportSlots scan_report_slots();
+
+// One of the players' own tracks, by its name, with its picture when there is
+// one; empty paths when it is gone.
+ReportSlot own_report_slot(const std::string& name);
 
 // The heading of a slot's entry: "Track N" without a track file, else the
 // file's stem without its "N_" prefix and with '_' shown as spaces.

@@ -55,10 +55,10 @@ struct GhostBackup {
 
 }  // namespace
 
-SavedLap record_lap_with_ghost(const std::string& name, int32_t slot, const std::string& ghost_file, double seconds,
-                               const std::vector<CarState>& ghost, int32_t substeps) {
+SavedLap record_lap_with_ghost(const std::string& name, const TrackKey& track, const std::string& ghost_file,
+                               double seconds, const std::vector<CarState>& ghost, int32_t substeps) {
     const std::string ghost_path = ghost.empty() ? std::string() : stored_trace_path(ghost_file);
-    LapOffer offer = offer_lap(name, slot, ghost_path.empty() ? std::string() : ghost_file, seconds);
+    LapOffer offer = offer_lap(name, track, ghost_path.empty() ? std::string() : ghost_file, seconds);
     SavedLap saved;
     saved.result = offer.result;
     if (offer.result == 0) return saved;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/car.h"
+#include "track/track_key.h"
 
 struct SavedLap {
     int result = 0;             // as record_lap answers: 0 not a record, 1 personal best, 2 track record
@@ -26,5 +27,5 @@ struct SavedLap {
 // no ghost. A failed store write prints the store's message (and takes the
 // new ghost back); a failed ghost write prints nothing, and then the store is
 // not written either.
-SavedLap record_lap_with_ghost(const std::string& name, int32_t slot, const std::string& ghost_file, double seconds,
+SavedLap record_lap_with_ghost(const std::string& name, const TrackKey& track, const std::string& ghost_file, double seconds,
                                const std::vector<CarState>& ghost, int32_t substeps);

@@ -7,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/regular_file.h"
 #include "store/data_path.h"
+#include "track/own_tracks.h"
 
 namespace {
 
@@ -30,13 +31,23 @@ void parse_line(const char* line, std::string& section, bool& in_section, LapRec
     double seconds = 0;
     char trace[160];
     trace[0] = '\0';
+    TrackKey key;
     int got = std::sscanf(line, "%d: %lf %159s", &slot, &seconds, trace);
-    if (got < 2 || !in_section) return;
+    if (got >= 2) {
+        key = TrackKey(slot);
+    } else {
+        static_assert(kMaxOwnTrackName == 40, "the conversion below reads at most 40 bytes of a name");
+        char own[kMaxOwnTrackName + 1];
+        got = std::sscanf(line, " own %40[A-Za-z0-9_-]: %lf %159s", own, &seconds, trace);
+        if (got < 2) return;
+        key = TrackKey::own_track(own);
+    }
+    if (!in_section) return;
     // "nan" and "inf" parse as numbers but would make every later comparison
     // meaningless; treat them like any other malformed line. So is a time
     // beyond any lap, whose three decimals would not even fit on a line.
     if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxSeconds) return;
-    LapEntry& entry = records[section][slot];
+    LapEntry& entry = records[section][key];
     entry.seconds = seconds;
     entry.trace = got >= 3 ? trace : "";
 }
@@ -94,8 +105,8 @@ std::string format_lap_records(const LapRecords& records) {
         out += '[';
         out += name;
         out += "]\n";
-        for (const auto& [slot, entry] : slots) {
-            out += std::to_string(slot);
+        for (const auto& [key, entry] : slots) {
+            out += key.is_own() ? "own " + key.own : std::to_string(key.slot);
             out += ": ";
             append_seconds(out, entry.seconds);
             if (!entry.trace.empty()) {
@@ -131,18 +142,18 @@ std::string stored_name(const std::string& name) {
     return key;
 }
 
-LapOffer offer_lap(const std::string& full_name, int32_t slot, const std::string& trace, double seconds) {
+LapOffer offer_lap(const std::string& full_name, const TrackKey& track, const std::string& trace, double seconds) {
     LapOffer offer;
     // Compared and stored as it will read back, so the player's own earlier
     // entry is never mistaken for somebody else's.
     const std::string name = stored_name(full_name);
-    if (name.empty() || slot <= 0) return offer;
+    if (name.empty() || !track.keeps_records()) return offer;
     // A store that exists but cannot be read is answered as empty, but never
     // overwritten: that would throw every other record away.
     offer.writable = read_store(lap_records_path(), offer.records) != ReadResult::failed;
     auto own = offer.records.find(name);
     if (own != offer.records.end()) {
-        auto it = own->second.find(slot);
+        auto it = own->second.find(track);
         if (it != own->second.end()) {
             if (!(seconds < it->second.seconds)) return offer;
             offer.replaced_trace = it->second.trace;
@@ -151,13 +162,13 @@ LapOffer offer_lap(const std::string& full_name, int32_t slot, const std::string
     offer.result = 2;
     for (const auto& [other, slots] : offer.records) {
         if (other == name) continue;
-        auto it = slots.find(slot);
+        auto it = slots.find(track);
         if (it != slots.end() && it->second.seconds <= seconds) {
             offer.result = 1;
             break;
         }
     }
-    offer.records[name][slot] = LapEntry{seconds, trace};
+    offer.records[name][track] = LapEntry{seconds, trace};
     return offer;
 }
 
@@ -167,18 +178,18 @@ bool save_offer(const LapOffer& offer) {
     return false;
 }
 
-int record_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds) {
-    const LapOffer offer = offer_lap(name, slot, trace, seconds);
+int record_lap(const std::string& name, const TrackKey& track, const std::string& trace, double seconds) {
+    const LapOffer offer = offer_lap(name, track, trace, seconds);
     if (offer.result != 0) save_offer(offer);
     return offer.result;
 }
 
-std::string best_trace_name(const std::string& name, int32_t slot) {
+std::string best_trace_name(const std::string& name, const TrackKey& track) {
     LapRecords records;
     load(records);
     auto own = records.find(stored_name(name));
     if (own == records.end()) return {};
-    auto it = own->second.find(slot);
+    auto it = own->second.find(track);
     if (it == own->second.end() || !is_bare_file_name(it->second.trace)) return {};
     return it->second.trace;
 }
@@ -187,11 +198,11 @@ TrackRecords track_records() {
     TrackRecords result;
     LapRecords records;
     result.file_read = load(records);
-    for (const auto& [name, slots] : records) {
-        for (const auto& [slot, entry] : slots) {
-            auto it = result.by_slot.find(slot);
-            if (it == result.by_slot.end() || it->second.seconds > entry.seconds)
-                result.by_slot[slot] = TrackRecord{name, entry.seconds};
+    for (const auto& [name, tracks] : records) {
+        for (const auto& [track, entry] : tracks) {
+            auto it = result.by_track.find(track);
+            if (it == result.by_track.end() || it->second.seconds > entry.seconds)
+                result.by_track[track] = TrackRecord{name, entry.seconds};
         }
     }
     return result;

@@ -1,5 +1,5 @@
-// The best lap of every player name on every track slot, kept in
-// "best_lap_times.txt" in the per-user data folder. The file is read and
+// The best lap of every player name on every track (a shipped slot or an own
+// track), kept in "best_lap_times.txt" in the per-user data folder. The file is read and
 // written whole on every call; nothing is cached, so a hand edit between two
 // laps is honoured.
 #pragma once
@@ -8,13 +8,17 @@
 #include <map>
 #include <string>
 
+#include "track/track_key.h"
+
 struct LapEntry {
     double seconds = 0;
     std::string trace;  // ghost file name, bare; may be empty
 };
 
-// Player name (byte order) -> track slot (ascending) -> best lap.
-using LapRecords = std::map<std::string, std::map<int32_t, LapEntry>>;
+// Player name (byte order) -> track (slots ascending, then own tracks by
+// name) -> best lap. An own track's line reads "own NAME: seconds ghost",
+// which an older game skips as a line it cannot read.
+using LapRecords = std::map<std::string, std::map<TrackKey, LapEntry>>;
 
 struct TrackRecord {
     std::string holder;
@@ -22,7 +26,7 @@ struct TrackRecord {
 };
 
 struct TrackRecords {
-    std::map<int32_t, TrackRecord> by_slot;
+    std::map<TrackKey, TrackRecord> by_track;
     bool file_read = false;
 };
 
@@ -41,10 +45,10 @@ bool save_lap_records(const std::string& path, const LapRecords& records);
 // The file's text exactly as `save` writes it.
 std::string format_lap_records(const LapRecords& records);
 
-// Offers a lap that beat the car's session best: 0 not stored (no name, slot
-// not positive, or not better than the stored one), 1 personal best, 2 new
-// track record.
-int record_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds);
+// Offers a lap that beat the car's session best: 0 not stored (no name, a
+// track that keeps no records, or not better than the stored one), 1
+// personal best, 2 new track record.
+int record_lap(const std::string& name, const TrackKey& track, const std::string& trace, double seconds);
 
 // What offering a lap does to the store as it reads now, before anything is
 // written: the answer record_lap gives, and for an answer of 1 or 2 the whole
@@ -55,16 +59,16 @@ struct LapOffer {
     LapRecords records;          // with the lap's entry, when result > 0
     std::string replaced_trace;  // the ghost file the player's old entry named
 };
-LapOffer offer_lap(const std::string& name, int32_t slot, const std::string& trace, double seconds);
+LapOffer offer_lap(const std::string& name, const TrackKey& track, const std::string& trace, double seconds);
 // Writes an offer's store; false (with the store's message) when it cannot,
 // or when the store it was read from was unreadable (never overwritten).
 bool save_offer(const LapOffer& offer);
 
-// The ghost file stored for the name and slot, or empty. Names that are not
+// The ghost file stored for the name and track, or empty. Names that are not
 // bare file names are treated as no ghost.
-std::string best_trace_name(const std::string& name, int32_t slot);
+std::string best_trace_name(const std::string& name, const TrackKey& track);
 
-// The holder and time of the fastest lap of every slot; ties go to the name
+// The holder and time of the fastest lap of every track; ties go to the name
 // that sorts first.
 TrackRecords track_records();
 

@@ -9,7 +9,7 @@ namespace {
 
 void store_record(RaceEvent& e, const LogSink& log) {
     const SavedLap saved =
-        record_lap_with_ghost(e.name, e.slot, e.ghost_file, e.lap_ms / 1000.0, e.ghost, e.ghost_substeps);
+        record_lap_with_ghost(e.name, e.track, e.ghost_file, e.lap_ms / 1000.0, e.ghost, e.ghost_substeps);
     e.record = saved.result;
     e.save_problem = saved.problem;
     if (saved.result == 0 || e.ghost.empty()) return;

@@ -34,6 +34,7 @@ struct GameOptions {
     bool ai2 = false;
     int32_t slot = 0;
     int32_t laps = 0;
+    int32_t net_port = -1;  // the port a network race from the menu hosts on; -1 the default
 };
 
 class GameTest : public ::testing::Test {
@@ -90,6 +91,7 @@ class GameTest : public ::testing::Test {
         launch.ai2 = o.ai2;
         launch.start_slot = o.slot;
         launch.start_laps = o.laps;
+        if (o.net_port >= 0) launch.net_port = static_cast<uint16_t>(o.net_port);
         launch.windowed = true;
         if (!lap_table.empty()) launch.lap_table = lap_table;
         game = std::make_unique<GameLoop>(window, renderer, audio, fonts, launch);

@@ -10,6 +10,7 @@
 
 #include "frontend/menu_names.h"
 #include "game_test_support.h"
+#include "net/net_link.h"
 #include "store/data_path.h"
 
 namespace {
@@ -168,6 +169,66 @@ TEST_F(MenuFlow, AFourthLapCountInTheTableIsChosenAndRaced) {
     EXPECT_EQ(game->race().session().laps, 20);
     EXPECT_FALSE(game->race().session().flying_start);
     EXPECT_TRUE(game->countdown().running());
+}
+
+// "Host a network race" with a race chosen: the game waits on the grid of
+// that track for a player; Esc goes back to the menu and lets the port go.
+TEST_F(MenuFlow, HostingFromTheMenuWaitsOnTheChosenTrackUntilEscape) {
+    game_test::GameOptions o{true, false, false, false, 1, 0};
+    o.net_port = 0;  // any free port
+    start(o);
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    script({key_event(SDL_SCANCODE_R, SDLK_r), key_event(SDL_SCANCODE_3, SDLK_3), key_event(SDL_SCANCODE_H, SDLK_h)});
+    testing::internal::CaptureStdout();
+    game->frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(g_script.empty());
+    EXPECT_NE(out.find("menu: hosting a network race\nmenu: race of 3 laps on track 3\n"), std::string::npos) << out;
+    ASSERT_EQ(game->network().phase(), NetPhase::waiting);
+    EXPECT_TRUE(game->network().hosting());
+    EXPECT_EQ(game->network().link().state, LinkState::listening);
+    EXPECT_EQ(game->stage().slot(), 3);
+    EXPECT_EQ(game->network().link().cfg.hello.choice.laps, 3);
+    EXPECT_EQ(game->network().link().cfg.hello.name, "Tovan");
+    ASSERT_FALSE(game->overlays().lines().empty());
+    EXPECT_EQ(game->overlays().lines()[0].rfind("Waiting for a player to join on UDP port ", 0), 0u);
+    game->frame();
+    EXPECT_FALSE(game->countdown().running()) << "no race while waiting";
+
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // back to the menu
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);  // the menu's: quit
+    game->frame();
+    EXPECT_FALSE(game->running());
+    EXPECT_FALSE(game->network().active());
+    EXPECT_TRUE(game->overlays().lines().empty());
+}
+
+// Joining from the menu takes the address typed into "join:" (kept for the
+// next visit); a host that never answers sends the game back to the menu,
+// which says so.
+TEST_F(MenuFlow, JoiningFromTheMenuReachesForTheTypedAddress) {
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    script({key_event(SDL_SCANCODE_J, SDLK_j), text_event("127.0.0.1:9"), key_event(SDL_SCANCODE_RETURN, SDLK_RETURN)});
+    testing::internal::CaptureStdout();
+    game->frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(g_script.empty());
+    EXPECT_NE(out.find("menu: joining 127.0.0.1:9\n"), std::string::npos) << out;
+    ASSERT_EQ(game->network().phase(), NetPhase::waiting);
+    EXPECT_FALSE(game->network().hosting());
+    EXPECT_EQ(game->network().link().target, "127.0.0.1:9");
+    EXPECT_EQ(game->network().link().cfg.hello.name, "Rasmo") << "the joining player is blue";
+
+    // Nobody answers on port 9: after the connect time-out, the menu. Its
+    // Escape, typed a while later, ends the game.
+    g_script = {{game_test::g_now + kConnectTimeoutMs + 1000, key_event(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)}};
+    game_test::g_now += kConnectTimeoutMs;
+    game->frame();
+    ASSERT_TRUE(g_script.empty());
+    EXPECT_FALSE(game->running());
+    EXPECT_FALSE(game->network().active());
+    ASSERT_FALSE(game->overlays().problems().lines.empty());
+    EXPECT_EQ(game->overlays().problems().lines[0], "no answer from 127.0.0.1:9");
 }
 
 TEST_F(MenuFlow, QuittingTheMenuEndsTheGameAndStillKeepsTheNames) {

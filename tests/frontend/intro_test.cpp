@@ -200,8 +200,10 @@ TEST_F(IntroTest, APreloadedPictureIsShownAsOneLoadedByTheIntro) {
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(chdir(test_env::work_dir().c_str()), 0);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(err.rfind("intro image: ", 0), 0u) << err;
-    EXPECT_EQ(err.find("intro image: ", 1), std::string::npos) << err;
+    // The intro's music, missing here too, may say so first, from its thread.
+    const size_t first = err.find("intro image: ");
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("intro image: ", first + 1), std::string::npos) << err;
 }
 
 // The preload hands an opaque picture over without its alpha, to be copied

@@ -475,23 +475,174 @@ std::string hint_text(const MenuState& s) {
 }
 
 TEST_F(Menu, TheHintLineNamesWhatCanBeDoneNow) {
-    const std::string cards = "1\xE2\x80\x93" "9  \xE2\x86\x90 \xE2\x86\x92";
-    const std::string tail = " | F1  F2  Tab names | ? help | Esc quit";
+    const std::string cards =
+        "1\xE2\x80\x93"
+        "9  \xE2\x86\x90 \xE2\x86\x92";
+    const std::string tail = " | F1  F2  Tab names | PgDn your tracks | J join | ? help | Esc quit";
     EXPECT_EQ(hint_text(s), cards + " choose a track | R  \xE2\x86\x93 race" + tail);
     press(SDL_SCANCODE_2, SDLK_2);
-    EXPECT_EQ(hint_text(s), "Enter start | " + cards + " track | R  \xE2\x86\x93 race" + tail);
+    EXPECT_EQ(hint_text(s), "Enter start | H host | " + cards + " track | R  \xE2\x86\x93 race" + tail);
     press(SDL_SCANCODE_R, SDLK_r);
-    EXPECT_EQ(hint_text(s), "Enter start | " + cards + " track | R laps | P  \xE2\x86\x91 practice" + tail);
+    EXPECT_EQ(hint_text(s), "Enter start | H host | " + cards + " track | R laps | P  \xE2\x86\x91 practice" + tail);
     s.unraceable[2] = true;
     EXPECT_EQ(hint_text(s), cards + " choose another track | R laps | P  \xE2\x86\x91 practice" + tail);
     press(SDL_SCANCODE_F1, SDLK_F1);
     EXPECT_EQ(hint_text(s), "Enter done | Tab blue name | Ctrl+K clear");
     press(SDL_SCANCODE_TAB, SDLK_TAB);
     EXPECT_EQ(hint_text(s), "Enter  Tab done | Shift+Tab red name | Ctrl+K clear");
+    press(SDL_SCANCODE_J, SDLK_j);  // a letter of the name, not the join field
+    EXPECT_EQ(s.focus, 1);
+    press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    press(SDL_SCANCODE_J, SDLK_j);
+    EXPECT_EQ(hint_text(s), "Enter join | Esc done | Ctrl+K clear");
+    press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     press(SDL_SCANCODE_RETURN, SDLK_RETURN);
     s.unraceable[2] = false;
     press(SDL_SCANCODE_RETURN, SDLK_RETURN);
     EXPECT_EQ(hint_text(s), "Esc quit") << "during the start sequence";
+}
+
+// The players' own tracks on their page: PgDn/PgUp, the arrows walking on
+// from the shipped cards into them and back, a row that scrolls to the
+// choice, the new-track card at the end and E opening the editor.
+TEST_F(Menu, OwnTracksHaveAPageOfTheirOwn) {
+    s.own_unraceable = {false, true, false, false, false, false, false};
+    s.offer_editor = true;
+    auto send_own = [&](const SDL_Event& e, uint32_t now = 2000) {
+        g.own_cards.assign(static_cast<size_t>(own_cards_shown(s)), Size{200, 130});
+        return menu_handle_event(s, e, now, g);
+    };
+    send_own(key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN));
+    EXPECT_EQ(s.page, 1);
+    EXPECT_EQ(own_cards_shown(s), kRowCards);
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(s.own_selected, 0) << "Right from no choice takes the page's first card";
+    EXPECT_EQ(s.selected_slot, 0);
+    EXPECT_EQ(raceable_own(s), 0);
+    EXPECT_NE(hint_text(s).find("Enter start"), std::string::npos);
+    EXPECT_NE(hint_text(s).find("PgUp shipped tracks | E edit"), std::string::npos);
+
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(raceable_own(s), -1) << "own track 1 cannot be raced";
+    EXPECT_FALSE(send_own(key(SDL_SCANCODE_RETURN, SDLK_RETURN)).start);
+    for (int i = 0; i < 4; ++i) send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(s.own_selected, 5);
+    EXPECT_EQ(s.own_first, 1) << "the row scrolls to keep the choice in it";
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(s.own_selected, 7) << "the new-track card";
+    EXPECT_EQ(hint_text(s).rfind("Enter new track", 0), 0u) << hint_text(s);
+    send_own(key(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+    EXPECT_EQ(s.own_selected, 7) << "the end does not wrap";
+
+    // back across to the shipped page
+    for (int i = 0; i < 8; ++i) send_own(key(SDL_SCANCODE_LEFT, SDLK_LEFT));
+    EXPECT_EQ(s.own_selected, -1);
+    EXPECT_EQ(s.selected_slot, 9);
+    EXPECT_EQ(s.page, 0);
+
+    // a click on an own card, on the tab, then on the new-track card
+    send_own(key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN));
+    s.own_first = 0;
+    g.own_cards.assign(static_cast<size_t>(own_cards_shown(s)), Size{200, 130});
+    std::vector<SDL_Rect> own = own_card_rects(g);
+    ASSERT_EQ(own.size(), static_cast<size_t>(kRowCards));
+    s.pointer_x = static_cast<float>(own[2].x + 5);
+    s.pointer_y = static_cast<float>(own[2].y + 5);
+    send_own(button());
+    EXPECT_EQ(s.own_selected, 2);
+    EXPECT_TRUE(s.running);
+    g.tabs[1] = {120, 16};
+    const SDL_Rect back = page_tab_rect(content_rect(1280, 720), 1, g.tabs[1]);
+    s.pointer_x = static_cast<float>(back.x + 2);
+    s.pointer_y = static_cast<float>(back.y + 2);
+    send_own(button());
+    EXPECT_EQ(s.page, 0);
+    EXPECT_EQ(s.own_selected, 2) << "turning the page keeps the choice";
+    send_own(key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN));
+    s.own_first = 3;
+    g.own_cards.assign(static_cast<size_t>(own_cards_shown(s)), Size{200, 130});
+    own = own_card_rects(g);
+    s.pointer_x = static_cast<float>(own.back().x + 5);
+    s.pointer_y = static_cast<float>(own.back().y + 5);
+    send_own(button());
+    EXPECT_TRUE(s.edit_requested) << "the new-track card is a button";
+    EXPECT_FALSE(s.running);
+}
+
+TEST_F(Menu, EOpensTheEditorOnlyWhereItIsOffered) {
+    press(SDL_SCANCODE_2, SDLK_2);
+    press(SDL_SCANCODE_E, SDLK_e);
+    EXPECT_FALSE(s.edit_requested);
+    EXPECT_EQ(hint_text(s).find(" E "), std::string::npos);
+    EXPECT_EQ(own_cards_total(s), 0) << "and no new-track card";
+    s.offer_editor = true;
+    EXPECT_NE(hint_text(s).find("E edit"), std::string::npos);
+    press(SDL_SCANCODE_E, SDLK_e);
+    EXPECT_TRUE(s.edit_requested);
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.selected_slot, 2) << "the editor opens on the choice";
+}
+
+TEST_F(Menu, HostingNeedsARaceableTrackAndStartsTheSequenceForAHost) {
+    EXPECT_FALSE(press(SDL_SCANCODE_H, SDLK_h).start) << "no track chosen";
+    EXPECT_NE(s.refused_at, 0u);
+    press(SDL_SCANCODE_2, SDLK_2);
+    press(SDL_SCANCODE_R, SDLK_r);
+    EXPECT_TRUE(press(SDL_SCANCODE_H, SDLK_h).start);
+    EXPECT_EQ(s.start, MenuStart::host);
+    menu_advance(s, 2000 + kStartSequenceMs);
+    EXPECT_TRUE(s.started);
+    EXPECT_EQ(raceable_choice(s), 2);
+    EXPECT_EQ(s.mode, 1);
+}
+
+TEST_F(Menu, TheJoinFieldIsTypedLikeANameAndReturnJoinsAnAddressOnly) {
+    press(SDL_SCANCODE_J, SDLK_j);
+    EXPECT_EQ(s.focus, kAddressField);
+    // Return in an empty field only ends the typing.
+    EXPECT_FALSE(press(SDL_SCANCODE_RETURN, SDLK_RETURN).start);
+    EXPECT_EQ(s.focus, -1);
+    MenuActions a = press(SDL_SCANCODE_J, SDLK_j);
+    EXPECT_TRUE(a.start_text_input);
+    EXPECT_TRUE(send(text("10.0.0.")).rerender[kAddressField]);
+    send(text("7:99999"));
+    EXPECT_EQ(s.address.text, "10.0.0.7:99999");
+    // Not an address: said by the field, and the typing goes on.
+    EXPECT_FALSE(press(SDL_SCANCODE_RETURN, SDLK_RETURN).start);
+    EXPECT_EQ(s.focus, kAddressField);
+    EXPECT_TRUE(address_refusal_shown(s, 2100));
+    EXPECT_FALSE(address_refusal_shown(s, 2000 + kRefusalShownMs));
+    for (int i = 0; i < 4; ++i) press(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+    EXPECT_EQ(s.address.text, "10.0.0.7:9");
+    // Addresses may be longer than names, up to their own limit.
+    send(text("9"));
+    EXPECT_FALSE(send(text(std::string(kMaxAddressChars, 'x').c_str())).rerender[kAddressField]);
+    a = press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    EXPECT_TRUE(a.start) << "no track is needed to join";
+    EXPECT_TRUE(a.stop_text_input);
+    EXPECT_EQ(s.start, MenuStart::join);
+    EXPECT_EQ(s.selected_slot, 0);
+    menu_advance(s, 2000 + kStartSequenceMs);
+    EXPECT_TRUE(s.started);
+    EXPECT_EQ(s.names[0].text, "Tovan") << "the names are untouched";
+}
+
+TEST_F(Menu, ClicksOnTheNetworkRowsHostAndFocusTheAddress) {
+    g.host = {180, 22};
+    g.join_label = {44, 22};
+    const SDL_Rect c = content_rect(1280, 720);
+    const SDL_Rect join = name_field_hit_rect(kAddressField, g.join_label, c);
+    click_at(static_cast<float>(join.x + join.w / 2), static_cast<float>(join.y + join.h / 2));
+    EXPECT_EQ(s.focus, kAddressField);
+    const SDL_Rect host = host_item_rect(g.mode, g.host, c);
+    click_at(static_cast<float>(host.x + 5), static_cast<float>(host.y + host.h / 2));
+    EXPECT_EQ(s.focus, -1);
+    EXPECT_EQ(s.start_pressed_at, 0u) << "no track chosen yet";
+    press(SDL_SCANCODE_1, SDLK_1);
+    click_at(static_cast<float>(host.x + 5), static_cast<float>(host.y + host.h / 2));
+    EXPECT_NE(s.start_pressed_at, 0u);
+    EXPECT_EQ(s.start, MenuStart::host);
 }
 
 TEST_F(Menu, PointerMovesScaledAndClamped) {

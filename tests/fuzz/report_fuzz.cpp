@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = records.empty() ? "Nobody" : records.begin()->first;
     bool printable = false;
     if (!records.empty())
-        for (const auto& [slot, entry] : records.begin()->second) printable = printable || (slot >= 1 && slot <= 9);
+        for (const auto& [track, entry] : records.begin()->second)
+            printable = printable || track.is_own() || (track.slot >= 1 && track.slot <= 9);
 
     const std::vector<GhostPoint> points = read_ghost_points(data_path("g.trace"));
     FUZZ_CHECK(points.size() <= REPORT_MAX_GHOST_SAMPLES, "%zu ghost points", points.size());

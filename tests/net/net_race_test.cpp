@@ -42,7 +42,7 @@ const Track& shipped_track() {
 RaceConfig config_for(bool arcade) {
     RaceConfig c;
     c.track = &shipped_track();
-    c.track_slot = 1;
+    c.track_key = 1;
     c.track_path = "tracks/1_test.trk";
     c.arcade = arcade;
     c.substeps = 10;
@@ -282,7 +282,13 @@ TEST_P(NetRaceThrough, BothSidesCarryOutTheOneRaceTheirInputsMakeEachEventOnce) 
 
 INSTANTIATE_TEST_SUITE_P(Networks, NetRaceThrough,
                          ::testing::Values(Case{false, 1, {50, 10, 0.02}}, Case{false, 2, {100, 40, 0.3}},
-                                           Case{true, 3, {50, 10, 0.02}}, Case{true, 4, {0, 0, 0}}));
+                                           Case{true, 3, {50, 10, 0.02}}, Case{true, 4, {0, 0, 0}}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             const Case& c = info.param;
+                             return std::string(c.arcade ? "arcade_" : "standard_") + std::to_string(c.shape.delay_ms) +
+                                    "ms_" + std::to_string(c.shape.jitter_ms) + "jitter_" +
+                                    std::to_string(static_cast<int>(c.shape.loss * 100)) + "pct";
+                         });
 
 TEST(NetRace, AStateThatDriftedIsPutRightFromTheHostsAndNothingIsCarriedOutTwice) {
     Pair pair(false, 7, {40, 10, 0.05});

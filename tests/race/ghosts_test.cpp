@@ -24,7 +24,17 @@ TEST(GhostFileName, FollowsTheNamingRule) {
         {"\xc3\x84rger", "tracks/1_oval.trk", "__rger.oval.trace"},  // one '_' per byte
         {"..", "tracks/1_oval.trk", "__.oval.trace"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ghost_file_name(c.name, c.track), c.file) << c.name << " " << c.track;
+    for (const Case& c : cases) EXPECT_EQ(ghost_file_name(c.name, 3, c.track), c.file) << c.name << " " << c.track;
+}
+
+// An own track's ghost has a dot more than any shipped track's, so a player's
+// own track named like a shipped one keeps a file of its own.
+TEST(GhostFileName, AnOwnTrackNeverSharesAShippedTracksFile) {
+    const std::string own = ghost_file_name("Vuz Ozo", TrackKey::own_track("forest"), "/data/tracks/forest.trk");
+    EXPECT_EQ(own, "Vuz_Ozo.forest.own.trace");
+    EXPECT_NE(own, ghost_file_name("Vuz Ozo", 3, "tracks/3_forest.trk"));
+    EXPECT_NE(ghost_file_name("Vuz Ozo", TrackKey::own_track("forest_own"), "x.trk"),
+              ghost_file_name("Vuz Ozo", 3, "tracks/3_forest.own.trk"));
 }
 
 // A lap whose sample k stands at x = k, so the index a pose came from is

@@ -25,7 +25,7 @@ class SubstepTest : public ::testing::Test {
         ASSERT_TRUE(load_track(test_env::fixture("race/strip.trk"), track));
         config.track = &track;
         config.substeps = 10;
-        config.track_slot = 3;
+        config.track_key = 3;
         config.track_path = "tracks/3_strip.trk";
         red.player = 1;
         blue.player = 2;
@@ -131,7 +131,7 @@ TEST_F(SubstepTest, FirstLapIsOfferedToTheStoreWithItsOwnGhost) {
                                                  RaceEventKind::lap_completed}));
     const RaceEvent& offer = all[0];
     EXPECT_EQ(offer.name, "Vuz Ozo");
-    EXPECT_EQ(offer.slot, 3);
+    EXPECT_EQ(offer.track, TrackKey(3));
     EXPECT_EQ(offer.ghost_file, "Vuz_Ozo.strip.trace");
     EXPECT_EQ(offer.lap_ms, ms);
     EXPECT_EQ(offer.ghost.size(), frames);
@@ -282,7 +282,7 @@ TEST_F(SubstepTest, NoSlotOrNoNameOffersNothingToTheStore) {
         red = Racer{};
         red.player = 1;
         red.name = variant == 0 ? "Rasmo" : "";
-        config.track_slot = variant == 0 ? 0 : 3;
+        config.track_key = variant == 0 ? 0 : 3;
         lap_forward(red);
         EXPECT_EQ(red.progress.laps, 1);
         EXPECT_FALSE(red.progress.ghost.empty());  // the session ghost exists all the same

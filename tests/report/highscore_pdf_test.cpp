@@ -210,7 +210,7 @@ TEST_F(HighscorePdf, GhostLineIsDrawnOnTheRoad) {
     const int pic_w = 400, pic_h = 200;
     add_ring_track('3', "ring", pic_w, pic_h);
     // The ghost as the race writes it.
-    const std::string ghost = ghost_file_name("Zed", "tracks/3_ring.trk");
+    const std::string ghost = ghost_file_name("Zed", 3, "tracks/3_ring.trk");
     ASSERT_TRUE(write_trace(data_path(ghost), ring_lap(), 10));
     ASSERT_EQ(record_lap("Zed", 3, ghost, 28.5), 2);
     Outcome o = report("Zed", "one.pdf");

@@ -41,6 +41,35 @@ TEST_F(LapRecordsTest, WritesTheDocumentedLayoutAndReadsItBack) {
     EXPECT_EQ(back["Tovan"][1].trace, "Tovan.oval.trace");
 }
 
+// An own track's records sit beside the slots' under its name, after them,
+// and never meet a slot's: not even an own track named like a slot number.
+TEST_F(LapRecordsTest, OwnTracksKeepRecordsOfTheirOwn) {
+    EXPECT_EQ(record_lap("Rasmo", 1, "Rasmo.oval.trace", 30.0), 2);
+    EXPECT_EQ(record_lap("Rasmo", TrackKey::own_track("1"), "Rasmo.1.own.trace", 40.0), 2);
+    EXPECT_EQ(record_lap("Rasmo", TrackKey::own_track("dusty_bowl"), "", 50.0), 2);
+    EXPECT_EQ(record_lap("Tovan", TrackKey::own_track("dusty_bowl"), "", 49.0), 2);
+    EXPECT_EQ(record_lap("Rasmo", TrackKey::own_track("1"), "", 41.0), 0);
+    EXPECT_EQ(store_text(),
+              "[Rasmo]\n1: 30.000 Rasmo.oval.trace\nown 1: 40.000 Rasmo.1.own.trace\nown dusty_bowl: 50.000\n\n"
+              "[Tovan]\nown dusty_bowl: 49.000\n");
+    EXPECT_EQ(best_trace_name("Rasmo", TrackKey::own_track("1")), "Rasmo.1.own.trace");
+    EXPECT_EQ(best_trace_name("Rasmo", 1), "Rasmo.oval.trace");
+    const TrackRecords tr = track_records();
+    ASSERT_EQ(tr.by_track.size(), 3u);
+    EXPECT_EQ(tr.by_track.at(TrackKey::own_track("dusty_bowl")).holder, "Tovan");
+    EXPECT_DOUBLE_EQ(tr.by_track.at(1).seconds, 30.0);
+
+    // Lines an own track's entry is not: a name too long, a bad byte, no time.
+    test_env::write_text(lap_records_path(),
+                         "[Al]\nown a23456789012345678901234567890123456789012: 5\nown a b: 6\nown c:\n"
+                         "  own ok-name_2: 7.5 t.trace\n");
+    LapRecords back;
+    ASSERT_TRUE(load(back));
+    ASSERT_EQ(back["Al"].size(), 1u);
+    EXPECT_DOUBLE_EQ(back["Al"][TrackKey::own_track("ok-name_2")].seconds, 7.5);
+    EXPECT_EQ(back["Al"][TrackKey::own_track("ok-name_2")].trace, "t.trace");
+}
+
 TEST_F(LapRecordsTest, LivesInThePerUserFolder) {
     EXPECT_EQ(data_dir(), std::string(std::getenv("XDG_DATA_HOME")) + "/Dustlap/");
     EXPECT_EQ(lap_records_path(), data_dir() + "best_lap_times.txt");
@@ -54,7 +83,7 @@ TEST_F(LapRecordsTest, MissingFileReadsEmpty) {
     EXPECT_TRUE(records.empty());
     TrackRecords tr = track_records();
     EXPECT_FALSE(tr.file_read);
-    EXPECT_TRUE(tr.by_slot.empty());
+    EXPECT_TRUE(tr.by_track.empty());
 }
 
 TEST_F(LapRecordsTest, RecordLapAnswersNoneBestOrRecord) {
@@ -255,10 +284,10 @@ TEST_F(LapRecordsTest, TrackRecordsTakeTheFastestAndBreakTiesByName) {
                                      "[Bea]\n1: 10.000\n2: 20.000\n\n[Al]\n1: 10.000\n2: 21.000\n\n[Cy]\n2: 19.999\n"));
     TrackRecords tr = track_records();
     EXPECT_TRUE(tr.file_read);
-    ASSERT_EQ(tr.by_slot.size(), 2u);
-    EXPECT_EQ(tr.by_slot[1].holder, "Al");
-    EXPECT_EQ(tr.by_slot[2].holder, "Cy");
-    EXPECT_DOUBLE_EQ(tr.by_slot[2].seconds, 19.999);
+    ASSERT_EQ(tr.by_track.size(), 2u);
+    EXPECT_EQ(tr.by_track[1].holder, "Al");
+    EXPECT_EQ(tr.by_track[2].holder, "Cy");
+    EXPECT_DOUBLE_EQ(tr.by_track[2].seconds, 19.999);
 }
 
 TEST_F(LapRecordsTest, OnlyBareTraceNamesLeaveTheStore) {

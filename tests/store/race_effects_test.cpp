@@ -30,7 +30,7 @@ RaceEvent offer(const char* name, uint32_t lap_ms, size_t samples) {
     e.kind = RaceEventKind::store_record;
     e.player = 1;
     e.name = name;
-    e.slot = 3;
+    e.track = 3;
     e.ghost_file = "Vuz_Ozo.strip.trace";
     e.lap_ms = lap_ms;
     e.ghost.resize(samples);

@@ -109,7 +109,7 @@ std::string play(const Replay& replay, std::vector<StepControls>& steps, bool re
     uint32_t ticks = 1000;  // the wall clock: 10 ms a frame
     RaceConfig config;
     config.substeps = substeps_per_step();
-    config.track_slot = replay.slot;
+    config.track_key = replay.slot;
     config.track_path = replay.track_path;
     config.body = car_body_at_scale(kReplayWorldScale);
     config.track = &replay.track;

@@ -29,6 +29,21 @@ EditorState first() {
     return s;
 }
 
+// The first course at half its size (a lap too short to race, which only
+// warns), for the tests that build over and over: a quarter of the cells.
+EditorState small() {
+    EditorState s;
+    std::string error;
+    EXPECT_TRUE(editor_open(s,
+                            "size 500 320\nroad 22\ncorner 60 60 40\ncorner 440 60 40\ncorner 440 260 40\n"
+                            "corner 300 260 30\ncorner 240 190 30\ncorner 180 260 30\ncorner 60 260 40\n"
+                            "goal 0 0.3\n",
+                            "", "small", error))
+        << error;
+    EXPECT_FALSE(has_blocking(s.problems));
+    return s;
+}
+
 bool has_problem(const std::vector<CourseProblem>& problems, CourseProblemKind kind, int32_t corner = -2) {
     return std::any_of(problems.begin(), problems.end(),
                        [&](const CourseProblem& p) { return p.kind == kind && (corner == -2 || p.corner == corner); });
@@ -320,13 +335,13 @@ TEST(EditorState, ACornerGoesIntoTheNearestStraightAndTheGoalStaysPut) {
 // The grid's checks come with the build, and count for the course they were
 // made of only.
 TEST(EditorState, TheBuildAddsTheGridsProblemsForItsRevisionOnly) {
-    EditorState s = first();
+    EditorState s = small();
     editor_start_build(s, 2);
     editor_wait(s);
     ASSERT_TRUE(s.build);
-    EXPECT_TRUE(editor_problems(s).empty());
+    EXPECT_FALSE(has_blocking(editor_problems(s)));
     // a change drops the build at once, and the problems are the shape's again
-    ASSERT_TRUE(editor_set_radius(s, 1, 12));
+    ASSERT_TRUE(editor_set_radius(s, 1, 6));
     EXPECT_FALSE(s.build);
     EXPECT_TRUE(has_problem(editor_problems(s), CourseProblemKind::too_tight, 1));
     // undoing back to a course that was built shows its build again
@@ -352,10 +367,10 @@ TEST(EditorState, TheBuildAddsTheGridsProblemsForItsRevisionOnly) {
 }
 
 TEST(EditorState, ANewerChangeCancelsTheBuildAndAStaleResultNeverShows) {
-    EditorState s = first();
+    EditorState s = small();
     // a build asked for, then the course changes before it can be taken
     editor_start_build(s, 1);
-    ASSERT_TRUE(editor_move_corner(s, 1, 860, 140));
+    ASSERT_TRUE(editor_move_corner(s, 1, 430, 70));
     editor_wait(s);
     EXPECT_FALSE(s.build) << "the build of the course before the change is not shown";
     EXPECT_TRUE(s.kept == nullptr || s.kept->text != s.text);
@@ -368,7 +383,7 @@ TEST(EditorState, ANewerChangeCancelsTheBuildAndAStaleResultNeverShows) {
     // builds asked for one after another: the older ones are cancelled or
     // dropped, only the newest course's shows
     for (int k = 0; k < 6; ++k) {
-        ASSERT_TRUE(editor_move_corner(s, 1, 860 - 10 * k, 120));
+        ASSERT_TRUE(editor_move_corner(s, 1, 430 - 5 * k, 60));
         editor_start_build(s, 2);
         editor_poll(s);
         EXPECT_TRUE(!s.build || s.build->text == s.text) << "only a build of the course as it is shows";

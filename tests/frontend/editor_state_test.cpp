@@ -4,6 +4,7 @@
 #include "frontend/editor_state.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,48 @@ std::string kinds(const std::vector<CourseProblem>& problems) {
     std::string out;
     for (const CourseProblem& p : problems) out += p.text + "; ";
     return out;
+}
+
+// Saves the small course into `folder` as a player who may not write there,
+// and returns what the save said: as root (who writes anywhere) in a child
+// process that has given root up, else with the folder made read-only.
+bool save_as_other(const std::string& folder, std::string& error) {
+    if (geteuid() != 0) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        EditorState s = small();
+        const bool saved = editor_save(s, folder, 1, error);
+        fs::permissions(folder, fs::perms::owner_all);
+        return saved;
+    }
+    // the player must reach the folder, only not write in it
+    const fs::perms work = fs::status(test_env::work_dir()).permissions();
+    fs::permissions(test_env::work_dir(), fs::perms::others_exec, fs::perm_options::add);
+    int out[2];
+    if (pipe(out) != 0) return error = "no pipe", true;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string said;
+        bool saved = true;
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            said = "cannot give root up";
+        } else {
+            EditorState s = small();
+            saved = editor_save(s, folder, 1, said);
+        }
+        if (write(out[1], said.data(), said.size()) < 0) saved = true;
+        _exit(saved ? 0 : 1);
+    }
+    close(out[1]);
+    char buf[512];
+    ssize_t got;
+    error.clear();
+    while ((got = read(out[0], buf, sizeof buf)) > 0) error.append(buf, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::permissions(test_env::work_dir(), work);
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
 TEST(EditorState, NewCourseIsSoundAndBuildsWithNoProblem) {
@@ -486,17 +529,13 @@ TEST(EditorState, SaveWritesATrackThatLoadsAndFailsCleanly) {
     EXPECT_FALSE(editor_save(s, folder, 2, error));
     EXPECT_EQ(error.rfind("cannot write " + folder + "first.trk", 0), 0u) << error;
 
-    // a folder without write permission (root writes there all the same)
+    // a folder the player may not write in
     const std::string locked = test_env::work_dir() + "/locked/";
     fs::create_directories(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool saved = editor_save(s, locked, 2, error);
-    fs::permissions(locked, fs::perms::owner_all);
-    if (geteuid() != 0) {
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(error.rfind("cannot write " + locked + "first.course", 0), 0u) << error;
-        EXPECT_TRUE(fs::is_empty(locked));
-    }
+    EXPECT_FALSE(save_as_other(locked, error));
+    EXPECT_EQ(error.rfind("cannot write " + locked + "small.course: ", 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(locked));
 }
 
 }  // namespace

@@ -778,12 +778,16 @@ bool editor_place_goal(EditorState& s, double x, double y) {
     return editor_set_goal(s, best, fraction);
 }
 
-bool editor_undo(EditorState& s) {
+namespace {
+
+// Undo and redo: the course from the top of one list, the course as it is
+// onto the other.
+bool step_across(EditorState& s, std::vector<EditorStep>& from, std::vector<EditorStep>& to) {
     if (s.drag.active) editor_end_drag(s);
-    if (s.undo.empty()) return false;
-    EditorStep step = std::move(s.undo.back());
-    s.undo.pop_back();
-    s.redo.push_back(EditorStep{std::move(s.course), s.selected, step.what});
+    if (from.empty()) return false;
+    EditorStep step = std::move(from.back());
+    from.pop_back();
+    to.push_back(EditorStep{std::move(s.course), s.selected, step.what});
     s.course = std::move(step.course);
     s.selected = valid_corner(s.course, step.selected) ? step.selected : -1;
     s.open_step.clear();
@@ -791,17 +795,14 @@ bool editor_undo(EditorState& s) {
     return true;
 }
 
+}  // namespace
+
+bool editor_undo(EditorState& s) {
+    return step_across(s, s.undo, s.redo);
+}
+
 bool editor_redo(EditorState& s) {
-    if (s.drag.active) editor_end_drag(s);
-    if (s.redo.empty()) return false;
-    EditorStep step = std::move(s.redo.back());
-    s.redo.pop_back();
-    s.undo.push_back(EditorStep{std::move(s.course), s.selected, step.what});
-    s.course = std::move(step.course);
-    s.selected = valid_corner(s.course, step.selected) ? step.selected : -1;
-    s.open_step.clear();
-    changed(s);
-    return true;
+    return step_across(s, s.redo, s.undo);
 }
 
 // ---------------------------------------------------------------- building

@@ -172,6 +172,7 @@ class GameLoop {
     // What the menu shows in its join field: the last address typed there
     // or given to -join.
     std::string join_address_;
+    std::string stored_join_address_;  // as last_join_address.txt holds it
     NetRequest pending_network_;
     bool network_pending_ = false;
     ViewMode view_before_network_ = ViewMode::split;

@@ -34,7 +34,10 @@ SDL_Point heading_anchor(SDL_Rect c, int heading) {
 }
 
 int menu_row_y(SDL_Rect c, int row) {
-    return c.y + static_cast<int>(static_cast<float>(c.h) * (0.48f + 0.05f * static_cast<float>(row)));
+    // The network row, in a smaller face, sits closer under Race than a full
+    // step, clear of the track heading at 0.6.
+    const float y = row >= 2 ? 0.568f : 0.48f + 0.05f * static_cast<float>(row);
+    return c.y + static_cast<int>(static_cast<float>(c.h) * y);
 }
 
 SDL_Rect mode_item_rect(int item, const ModeSizes& m, SDL_Rect c, int* text_x) {

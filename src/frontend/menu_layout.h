@@ -25,7 +25,8 @@ SDL_Rect content_rect(int W, int H);
 SDL_Rect header_rect(SDL_Rect c, int hw, int hh);
 // Centre of heading 0 "game mode", 1 "player names", 2 "track selection".
 SDL_Point heading_anchor(SDL_Rect c, int heading);
-// Centre line of row 0 (Practice, red) and row 1 (Race, blue).
+// Centre line of row 0 (Practice, red), row 1 (Race, blue) and row 2 (the
+// network row: hosting, the address to join).
 int menu_row_y(SDL_Rect c, int row);
 
 // Item 0 Practice or 1 Race, chevron space included; text_x (optional) gets

@@ -279,6 +279,12 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
         std::fprintf(stderr, "menu heading font: %s\n", SDL_GetError());
     }
     v.mode_font = open_menu_font(kModeFont, 18, s);
+    v.network_font = open_menu_font(kModeFont, 15, s);
+    if (v.network_font) {
+        TTF_SetFontKerning(v.network_font, 0);
+        v.host = make_text(r, v.network_font, "Host a network race", white, s);
+        v.join_label = make_text(r, v.network_font, "join:", white, s);
+    }
     if (v.mode_font) {
         TTF_SetFontKerning(v.mode_font, 0);
         v.practice = make_text(r, v.mode_font, "Practice", white, s);
@@ -293,8 +299,6 @@ void open_texts(SDL_Renderer* r, MenuVisuals& v) {
         }
         v.labels[0] = make_text(r, v.mode_font, "red:", white, s);
         v.labels[1] = make_text(r, v.mode_font, "blue:", white, s);
-        v.host = make_text(r, v.mode_font, "Host a network race", white, s);
-        v.join_label = make_text(r, v.mode_font, "join:", white, s);
         v.question = make_text(r, v.mode_font, "?", white, s);
         if (v.question.tex) v.help_box = build_help_box_texture(r, v.question.h, s);
     } else {
@@ -683,8 +687,17 @@ void draw_network_rows(SDL_Renderer* r, const MenuState& s, const MenuVisuals& v
     if (address_refusal_shown(s, now) && v.address_refused.tex) {
         const uint32_t left = kRefusalShownMs - (now - s.address_refused_at);
         const uint8_t fa = left < 400 ? static_cast<uint8_t>(255 * left / 400) : 255;
-        copy_tinted(r, v.address_refused, text_x, menu_row_y(c, kAddressField) + g.join_label.h / 2 + 2, kProblemColour,
-                    fa);
+        // Beside the typed address, where the eye is; under it only when the
+        // line has no room, as the page tab sits under its right end.
+        const double px_per_unit = v.H > 0 && v.out_h > 0 ? double(v.out_h) / v.H : 1;
+        const int typed_w = static_cast<int>(std::lround(v.names[kAddressField].w / px_per_unit));
+        const int gap = std::max(8, v.address_refused.h);
+        const int beside_x = text_x + typed_w + gap;
+        const int y = menu_row_y(c, kAddressField);
+        if (beside_x + v.address_refused.w <= c.x + c.w - gap)
+            copy_tinted(r, v.address_refused, beside_x, y - v.address_refused.h / 2, kProblemColour, fa);
+        else
+            copy_tinted(r, v.address_refused, text_x, y + g.join_label.h / 2 + 2, kProblemColour, fa);
     }
 }
 
@@ -1030,10 +1043,11 @@ void render_name(SDL_Renderer* r, MenuVisuals& v, int field, const NameText& nam
     NameTexture& n = v.names[field];
     if (n.tex) SDL_DestroyTexture(n.tex);
     n = NameTexture{};
-    if (!v.mode_font) return;
-    n.h = TTF_FontLineSkip(v.mode_font);
+    TTF_Font* font = field == kAddressField && v.network_font ? v.network_font : v.mode_font;
+    if (!font) return;
+    n.h = TTF_FontLineSkip(font);
     if (!name.text.empty()) {
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended(v.mode_font, name.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, name.text.c_str(), SDL_Color{255, 255, 255, 255})) {
             n.tex = SDL_CreateTextureFromSurface(r, s);
             n.w = s->w;
             n.h = s->h;
@@ -1043,7 +1057,7 @@ void render_name(SDL_Renderer* r, MenuVisuals& v, int field, const NameText& nam
     }
     int w = 0, h = 0;
     std::string before = name.text.substr(0, std::min(name.cursor, name.text.size()));
-    if (!before.empty() && TTF_SizeUTF8(v.mode_font, before.c_str(), &w, &h) == 0) n.caret_x = w;
+    if (!before.empty() && TTF_SizeUTF8(font, before.c_str(), &w, &h) == 0) n.caret_x = w;
 }
 
 void open_menu_visuals(SDL_Renderer* r, MenuVisuals& v) {
@@ -1183,7 +1197,8 @@ void release_menu_visuals(MenuVisuals& v) {
     release_help_screen(v.help_cache);
     if (v.mode_font) TTF_CloseFont(v.mode_font);
     if (v.caption_font) TTF_CloseFont(v.caption_font);
-    v.mode_font = v.caption_font = nullptr;
+    if (v.network_font) TTF_CloseFont(v.network_font);
+    v.mode_font = v.caption_font = v.network_font = nullptr;
 }
 
 MenuGeometry menu_geometry(const MenuVisuals& v, const MenuState* s) {

@@ -93,6 +93,9 @@ struct MenuVisuals {
     MenuTexture credits;
     TTF_Font* mode_font = nullptr;
     TTF_Font* caption_font = nullptr;
+    // The network row's: a step smaller than the modes', so the row fits
+    // between Race and the track heading.
+    TTF_Font* network_font = nullptr;
     NameTexture names[3];  // red, blue, the join address
     std::vector<TrackCard> cards;
     TrackCard extra;

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+const std::vector<std::string>& course_theme_names() {
+    static const std::vector<std::string> names{"meadow", "quarry",  "river", "farmland", "canyon",
+                                                "forest", "harbour", "dunes", "plateau"};
+    return names;
+}
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -57,23 +63,19 @@ enum class Surface { tarmac, gravel, dirt, sand, snow };
 // What stands where driveable ground ends.
 enum class Wall { tyres, rock, armco, bales, snow_bank, sand_fence, stone_wall };
 
+// In the order of course_theme_names().
 Theme theme_of(const std::string& name) {
-    if (name == "quarry") return Theme::quarry;
-    if (name == "river") return Theme::river;
-    if (name == "farmland") return Theme::farmland;
-    if (name == "canyon") return Theme::canyon;
-    if (name == "forest") return Theme::forest;
-    if (name == "harbour") return Theme::harbour;
-    if (name == "dunes") return Theme::dunes;
-    if (name == "plateau") return Theme::plateau;
+    const std::vector<std::string>& names = course_theme_names();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<Theme>(i);
     return Theme::meadow;
 }
 
+// In the order of course_surface_names().
 Surface surface_of(const std::string& name) {
-    if (name == "gravel") return Surface::gravel;
-    if (name == "dirt") return Surface::dirt;
-    if (name == "sand") return Surface::sand;
-    if (name == "snow") return Surface::snow;
+    const std::vector<std::string>& names = course_surface_names();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<Surface>(i);
     return Surface::tarmac;
 }
 

@@ -10,10 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "course/track_shape.h"
 
 struct TrackPainter;
+
+// The themes a course may name, the first also what any other name paints as.
+const std::vector<std::string>& course_theme_names();
 
 // Everything painting needs that depends on the whole course (the scenery's
 // placement); made once, then read by any number of threads at once.

@@ -28,10 +28,8 @@ constexpr double kInnerRadius = 12;
 // Bounds on what a description may ask for, so that building any course,
 // however written, takes bounded time and memory: a grid the game can load, at
 // most this many of each statement, and a lap whose self-check stays quick.
-constexpr int32_t kMaxSide = 8192;
-constexpr int64_t kMaxCells = int64_t{4096} * 4096;
-constexpr size_t kMaxCorners = 512, kMaxExtras = 64, kMaxRiverPoints = 512;
-constexpr double kMaxRoad = 200, kMaxRiver = 400;
+constexpr size_t kMaxExtras = 64, kMaxRiverPoints = 512;
+constexpr double kMaxRiver = 400;
 constexpr double kMaxLap = 50000;
 
 struct V {
@@ -195,6 +193,11 @@ void round_inner_edges(const Course& course, CourseFields& fields) {
 
 }  // namespace
 
+const std::vector<std::string>& course_surface_names() {
+    static const std::vector<std::string> names{"tarmac", "gravel", "dirt", "sand", "snow"};
+    return names;
+}
+
 bool parse_course(const std::string& text, Course& course, std::string& error) {
     course = Course{};
     std::istringstream in(text);
@@ -210,28 +213,28 @@ bool parse_course(const std::string& text, Course& course, std::string& error) {
         if (!(f >> word)) continue;
         auto bad = [&] { return fail(error, "line " + std::to_string(number) + ": cannot read \"" + word + "\""); };
         if (word == "size") {
-            if (!(f >> course.width >> course.height) || course.width < 16 || course.height < 16 ||
-                course.width > kMaxSide || course.height > kMaxSide ||
-                int64_t{course.width} * course.height > kMaxCells)
+            if (!(f >> course.width >> course.height) || course.width < kCourseMinSide ||
+                course.height < kCourseMinSide || course.width > kCourseMaxSide || course.height > kCourseMaxSide ||
+                int64_t{course.width} * course.height > kCourseMaxCells)
                 return bad();
         } else if (word == "theme") {
             if (!(f >> course.theme)) return bad();
         } else if (word == "surface") {
-            if (!(f >> course.surface) ||
-                (course.surface != "tarmac" && course.surface != "gravel" && course.surface != "dirt" &&
-                 course.surface != "sand" && course.surface != "snow"))
+            const std::vector<std::string>& names = course_surface_names();
+            if (!(f >> course.surface) || std::find(names.begin(), names.end(), course.surface) == names.end())
                 return bad();
         } else if (word == "road") {
-            if (!(f >> road) || road < 8 || road > kMaxRoad) return bad();
+            if (!(f >> road) || road < kCourseMinRoad || road > kCourseMaxRoad) return bad();
         } else if (word == "kerb") {
-            if (!(f >> kerb) || kerb < 0 || kerb > 4) return bad();
+            if (!(f >> kerb) || kerb < 0 || kerb > kCourseMaxKerb) return bad();
         } else if (word == "corner") {
             CoursePoint p;
-            if (!(f >> p.x >> p.y >> p.radius) || p.radius <= 0 || course.corners.size() >= kMaxCorners) return bad();
+            if (!(f >> p.x >> p.y >> p.radius) || p.radius <= 0 || course.corners.size() >= kCourseMaxCorners)
+                return bad();
             p.width = road;
             double wd = 0;
             if (f >> wd) {
-                if (wd < 8 || wd > kMaxRoad) return bad();
+                if (wd < kCourseMinRoad || wd > kCourseMaxRoad) return bad();
                 p.width = wd;
             }
             p.kerb = kerb;

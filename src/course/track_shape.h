@@ -36,6 +36,14 @@
 #include <string>
 #include <vector>
 
+// The bounds above, as the parser holds them (the track editor keeps its
+// edits within them).
+constexpr int32_t kCourseMinSide = 16, kCourseMaxSide = 8192;
+constexpr int64_t kCourseMaxCells = int64_t{4096} * 4096;
+constexpr size_t kCourseMaxCorners = 512;
+constexpr double kCourseMinRoad = 8, kCourseMaxRoad = 200;
+constexpr double kCourseMaxKerb = 4;
+
 struct CoursePoint {
     double x = 0, y = 0;
     double radius = 0;
@@ -105,6 +113,9 @@ struct CourseSpot {
     double x = 0, y = 0;
     int32_t corner = -1;  // the corner it concerns, -1 none
 };
+
+// The surfaces a course may name, the first the default.
+const std::vector<std::string>& course_surface_names();
 
 // Reads the text; false with a message naming the line on a mistake.
 bool parse_course(const std::string& text, Course& course, std::string& error);

@@ -25,6 +25,7 @@ void print_help(FILE* out, const char* program) {
                  "  -highscores=NAME   write NAME's best-lap times to a PDF, then exit\n"
                  "  -o FILE        output path for -highscores (default <NAME>_highscores.pdf)\n"
                  "  -build-track=FILE   build a .course file into your own tracks, then exit\n"
+                 "  -edit[=FILE]   open the track editor on a .course file (or a new track)\n"
                  "  -keys          print ALL keybindings with documentation and exit\n"
                  "  -h, -help, --help   show this help and exit\n"
                  "\nIn the menu, press '?' (or click the ? button) for the key bindings.\n",

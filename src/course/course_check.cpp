@@ -152,14 +152,48 @@ void check_route(const Course& course, const std::vector<RouteSample>& route, Pr
     }
 
     // As the builder's check: parts of the route close in space but far
-    // apart along the lap, outside a declared crossing.
-    for (size_t i = 0; i < route.size(); i += 2)
-        for (size_t j = i + 2; j < route.size(); j += 2) {
+    // apart along the lap, outside a declared crossing. This runs at every
+    // change in the editor, so every other sample goes into square buckets
+    // as wide as the most any pair needs, and each is compared only with the
+    // later ones in the buckets around it, in the order of a plain loop over
+    // all pairs (the problem kept at a place depends on that order).
+    std::vector<double> reach(route.size());
+    double most = 0, x0 = route[0].x, y0 = route[0].y, x1 = x0, y1 = y0;
+    for (size_t i = 0; i < route.size(); ++i) {
+        const RouteSample& r = route[i];
+        reach[i] = r.half_width + std::max(r.kerb_left, r.kerb_right);
+        most = std::max(most, reach[i]);
+        x0 = std::min(x0, r.x), y0 = std::min(y0, r.y), x1 = std::max(x1, r.x), y1 = std::max(y1, r.y);
+    }
+    const double side = 2 * most + kMinWall;
+    const size_t cols = static_cast<size_t>((x1 - x0) / side) + 1, rows = static_cast<size_t>((y1 - y0) / side) + 1;
+    auto bucket_of = [&](const RouteSample& r, size_t& c, size_t& k) {
+        c = std::min(cols - 1, static_cast<size_t>((r.x - x0) / side));
+        k = std::min(rows - 1, static_cast<size_t>((r.y - y0) / side));
+    };
+    std::vector<std::vector<uint32_t>> buckets(cols * rows);
+    for (size_t i = 0; i < route.size(); i += 2) {
+        size_t c, k;
+        bucket_of(route[i], c, k);
+        buckets[k * cols + c].push_back(static_cast<uint32_t>(i));
+    }
+    std::vector<uint32_t> near;
+    for (size_t i = 0; i < route.size(); i += 2) {
+        size_t c, k;
+        bucket_of(route[i], c, k);
+        near.clear();
+        for (size_t kk = k > 0 ? k - 1 : 0; kk <= std::min(rows - 1, k + 1); ++kk)
+            for (size_t cc = c > 0 ? c - 1 : 0; cc <= std::min(cols - 1, c + 1); ++cc)
+                for (uint32_t j : buckets[kk * cols + cc])
+                    if (j > i) near.push_back(j);
+        std::sort(near.begin(), near.end());
+        for (uint32_t j : near) {
             const RouteSample &a = route[i], &b = route[j];
-            const double d = std::hypot(a.x - b.x, a.y - b.y);
-            const double need = a.half_width + b.half_width + std::max(a.kerb_left, a.kerb_right) +
-                                std::max(b.kerb_left, b.kerb_right) + kMinWall;
-            if (d >= need || loop_gap(a.s, b.s, length) < 2 * d + 40) continue;
+            const double dx = a.x - b.x, dy = a.y - b.y;
+            const double need = reach[i] + reach[j] + kMinWall;
+            if (dx * dx + dy * dy >= need * need) continue;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (loop_gap(a.s, b.s, length) < 2 * d + 40) continue;
             bool crossing = false;
             for (const CourseCrossing& x : course.crossings)
                 crossing |= std::hypot(a.x - x.x, a.y - x.y) < x.r && std::hypot(b.x - x.x, b.y - x.y) < x.r;
@@ -172,6 +206,7 @@ void check_route(const Course& course, const std::vector<RouteSample>& route, Pr
                          format("the road comes within %.0f cells of itself: it needs %.0f for a wall", d, need),
                          d - need);
         }
+    }
 }
 
 CourseProblemKind kind_of_refusal(const std::string& error) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -81,13 +82,6 @@ void straight_of(const Course& c, int32_t i, P& a, P& b) {
     }
     a = {p.x + u.x * t0, p.y + u.y * t0};
     b = {q.x - u.x * t1, q.y - u.y * t1};
-}
-
-// The course text reads back: the one condition every state of the editor
-// keeps. The parser's message when it does not.
-bool parses_back(const Course& c, std::string& why) {
-    Course back;
-    return parse_course(course_text(c), back, why);
 }
 
 // The route of a course whose corners may lie off its grid for now: the
@@ -178,10 +172,12 @@ void push_undo(EditorState& s, Course before, int32_t selected, std::string what
 // open step of that name, when it is the one open. False (with the reason)
 // when the course would no longer read back; true without a step when nothing
 // changes.
-bool commit(EditorState& s, Course next, std::string what, bool merge = false) {
+bool commit(EditorState& s, Course next, const std::string& what, bool merge = false) {
+    const std::string text = course_text(next);
+    Course back;
     std::string why;
-    if (!parses_back(next, why)) return refuse(s, why);
-    if (course_text(next) == s.text) {
+    if (!parse_course(text, back, why)) return refuse(s, why);
+    if (text == s.text) {
         s.refusal.clear();
         return true;
     }
@@ -227,6 +223,35 @@ double most_radius(const Course& c) {
     return std::max(c.width, c.height);
 }
 
+// The fraction of the straight leaving corner i nearest to (x, y), in whole
+// hundredths so the course file reads plainly, and how far off it passes.
+double goal_fraction_near(const Course& c, int32_t i, P q, double& fraction) {
+    P a, b;
+    straight_of(c, i, a, b);
+    double t;
+    const double d = segment_distance(q, a, b, t);
+    fraction = std::clamp(std::round(t * 100) / 100, kGoalMargin, 1 - kGoalMargin);
+    return d;
+}
+
+// After corners were added or removed around the goal: the goal on whichever
+// of the straights leaving `candidates` of `next` passes nearest to where it
+// was in `was`.
+void keep_goal(const Course& was, Course& next, std::initializer_list<int32_t> candidates) {
+    double x, y, dx, dy;
+    if (!editor_goal_point(was, x, y, dx, dy)) return;
+    double nearest = -1;
+    for (int32_t i : candidates) {
+        double f;
+        const double d = goal_fraction_near(next, i, {x, y}, f);
+        if (nearest < 0 || d < nearest) {
+            nearest = d;
+            next.goal_corner = i;
+            next.goal_fraction = f;
+        }
+    }
+}
+
 // What has to be in place for the background worker.
 EditorBuildJob& job_of(EditorState& s);
 
@@ -244,6 +269,13 @@ struct EditorJobRequest {
     std::shared_ptr<const EditorBuild> prebuilt;  // a build of this text, when one is in
 };
 
+// What the worker hands back: a build, a save, or both (a save builds when
+// no build of its course is in).
+struct EditorJobResult {
+    std::shared_ptr<const EditorBuild> build;
+    std::shared_ptr<const EditorSaved> save;
+};
+
 struct EditorBuildJob {
     std::mutex m;
     std::condition_variable cv;
@@ -253,7 +285,8 @@ struct EditorBuildJob {
     EditorJobRequest build_request, save_request;
     bool running = false;
     std::atomic<bool> cancel{false};
-    std::vector<std::shared_ptr<EditorBuild>> done;
+    std::vector<EditorJobResult> done;
+    EditorJobCounts counts;
     bool quit = false;
     std::thread worker;
 
@@ -284,14 +317,23 @@ struct EditorBuildJob {
             } else {
                 request = std::move(build_request);
                 build_waiting = false;
+                ++counts.started;
             }
             running = true;
             cancel = false;
             lock.unlock();
-            std::shared_ptr<EditorBuild> result = request.save ? save(request) : build(request, &cancel);
+            EditorJobResult result;
+            if (request.save) {
+                result = save(request);
+            } else {
+                result.build = build(request, &cancel);
+            }
             lock.lock();
             running = false;
-            if (result) done.push_back(std::move(result));
+            if (result.build || result.save)
+                done.push_back(std::move(result));
+            else
+                ++counts.cancelled;
             cv.notify_all();
         }
     }
@@ -306,7 +348,12 @@ struct EditorBuildJob {
         if (cancelled && *cancelled) return nullptr;
         std::vector<CourseProblem> grid = check_course_grid(q.course, r->fields, r->track);
         r->problems.insert(r->problems.end(), grid.begin(), grid.end());
-        if (has_blocking(r->problems)) return r;
+        if (has_blocking(r->problems)) {
+            // what was made of a grid that is no track is not held on to
+            r->fields = CourseFields{};
+            r->track = Track{};
+            return r;
+        }
         if (cancelled && *cancelled) return nullptr;
         if (!paint_course_picture(q.course, r->fields, q.threads, r->picture, cancelled)) {
             if (cancelled && *cancelled) return nullptr;
@@ -318,19 +365,19 @@ struct EditorBuildJob {
         return r;
     }
 
-    static std::shared_ptr<EditorBuild> save(const EditorJobRequest& q) {
-        std::shared_ptr<EditorBuild> r;
-        if (q.prebuilt && q.prebuilt->text == q.text) {
-            r = std::make_shared<EditorBuild>(*q.prebuilt);
-            r->revision = q.revision;
-        } else {
-            r = build(q, nullptr);
-        }
-        r->save = true;
-        if (r->built) {
-            r->saved = write_own_track(q.files, q.text, r->fields, r->picture, q.threads, r->written, r->error);
+    static EditorJobResult save(const EditorJobRequest& q) {
+        EditorJobResult out;
+        std::shared_ptr<const EditorBuild> b = q.prebuilt;
+        if (!b || b->text != q.text) out.build = b = build(q, nullptr);
+        auto r = std::make_shared<EditorSaved>();
+        out.save = r;
+        r->revision = q.revision;
+        r->text = q.text;
+        r->problems = b->problems;
+        if (b->built) {
+            r->saved = write_own_track(q.files, q.text, b->fields, b->picture, q.threads, r->written, r->error);
             r->course_saved = !r->written.empty();
-            return r;
+            return out;
         }
         // Not a track yet: the player's work is kept all the same; the track
         // as last built (if any) stays beside it until the course builds.
@@ -339,16 +386,16 @@ struct EditorBuildJob {
         if (!folder.empty()) std::filesystem::create_directories(folder, ec);
         if (ec) {
             r->error = "cannot make " + folder.string() + ": " + ec.message();
-            return r;
+            return out;
         }
         if (!replace_file_atomic(q.files.course, q.text.data(), q.text.size())) {
             r->error = "cannot write " + q.files.course + ": " + save_error_text(errno);
-            return r;
+            return out;
         }
         r->written.push_back(q.files.course);
         r->course_saved = true;
         r->error = "the course is saved, but it is not a track yet: " + first_problem_text(r->problems);
-        return r;
+        return out;
     }
 };
 
@@ -491,15 +538,19 @@ int32_t editor_add_corner(EditorState& s, double x, double y) {
         refuse(s, "that is too far off the grid");
         return -1;
     }
+    // into the straight passing nearest; of two as near (beside a corner),
+    // the one it lengthens the lap least
     int32_t after = 0;
-    double nearest = 0, along = 0;
+    double nearest = 0, cost = 0;
     for (int32_t i = 0; i < n; ++i) {
+        const P a = corner_at(c, i), b = corner_at(c, i + 1);
         double t;
-        const double d = segment_distance(q, corner_at(c, i), corner_at(c, i + 1), t);
-        if (i == 0 || d < nearest) {
+        const double d = segment_distance(q, a, b, t);
+        const double longer = len(sub(q, a)) + len(sub(b, q)) - len(sub(b, a));
+        if (i == 0 || d < nearest - 1e-9 || (d < nearest + 1e-9 && longer < cost)) {
             nearest = d;
+            cost = longer;
             after = i;
-            along = t;
         }
     }
     const CoursePoint& a = c.corners[static_cast<size_t>(after)];
@@ -516,20 +567,10 @@ int32_t editor_add_corner(EditorState& s, double x, double y) {
     Course next = c;
     const int32_t at = after + 1;
     next.corners.insert(next.corners.begin() + at, p);
-    // The goal stays where it was: on the straight before the new corner or
-    // the one after it.
-    if (c.goal_corner > after) {
-        ++next.goal_corner;
-    } else if (c.goal_corner == after) {
-        const double f = c.goal_fraction;
-        if (along > f && along > 0) {
-            next.goal_fraction = f / along;
-        } else if (along < 1) {
-            next.goal_corner = at;
-            next.goal_fraction = (f - along) / (1 - along);
-        }
-        next.goal_fraction = std::clamp(next.goal_fraction, kGoalMargin, 1 - kGoalMargin);
-    }
+    if (c.goal_corner > after) ++next.goal_corner;
+    // the goal stays where it was: on the straight before the new corner or
+    // on the one after it
+    if (c.goal_corner == after) keep_goal(c, next, {after, at});
     if (!commit(s, std::move(next), numbered("add corner", at))) return -1;
     s.selected = at;
     return at;
@@ -631,12 +672,17 @@ bool editor_delete_corner(EditorState& s, int32_t corner) {
     if (n <= 3) return refuse(s, "a track needs at least three corners");
     Course next = s.course;
     next.corners.erase(next.corners.begin() + corner);
-    // The goal's straight, when it left the deleted corner, now leaves the one
-    // before it.
-    int32_t g = s.course.goal_corner;
-    if (g == corner) g = wrap(corner - 1, n);
-    if (g > corner) --g;
-    next.goal_corner = g;
+    // The goal's straight, when it ran to or from the deleted corner, is now
+    // the one from the corner before it to the one after: the goal stays on
+    // it where it was.
+    const int32_t g = s.course.goal_corner;
+    const int32_t before = wrap(corner - 1, n);
+    if (g == corner || g == before) {
+        next.goal_corner = before > corner ? before - 1 : before;
+        keep_goal(s.course, next, {next.goal_corner});
+    } else if (g > corner) {
+        next.goal_corner = g - 1;
+    }
     if (!commit(s, std::move(next), numbered("delete corner", corner))) return false;
     s.selected = -1;
     return true;
@@ -702,21 +748,17 @@ bool editor_set_goal(EditorState& s, int32_t corner, double fraction) {
 bool editor_place_goal(EditorState& s, double x, double y) {
     const Course& c = s.course;
     int32_t best = 0;
-    double nearest = 0, along = 0.5;
+    double nearest = -1, fraction = 0.5;
     for (int32_t i = 0; i < corner_count(c); ++i) {
-        P a, b;
-        straight_of(c, i, a, b);
-        double t;
-        const double d = segment_distance({x, y}, a, b, t);
-        if (i == 0 || d < nearest) {
+        double f;
+        const double d = goal_fraction_near(c, i, {x, y}, f);
+        if (nearest < 0 || d < nearest) {
             nearest = d;
             best = i;
-            along = t;
+            fraction = f;
         }
     }
-    // whole hundredths, so the course file reads plainly
-    const double f = std::clamp(std::round(along * 100) / 100, kGoalMargin, 1 - kGoalMargin);
-    return editor_set_goal(s, best, f);
+    return editor_set_goal(s, best, fraction);
 }
 
 bool editor_undo(EditorState& s) {
@@ -783,26 +825,40 @@ void editor_start_save(EditorState& s, const std::string& folder, unsigned threa
 
 bool editor_poll(EditorState& s) {
     if (!s.job) return false;
-    std::vector<std::shared_ptr<EditorBuild>> done;
+    std::vector<EditorJobResult> done;
     {
         std::lock_guard<std::mutex> lock(s.job->m);
         done.swap(s.job->done);
     }
     bool any = false;
-    for (std::shared_ptr<EditorBuild>& r : done) {
-        if (r->save) {
-            s.last_save = r;
-            if (r->course_saved) s.saved_text = r->text;
+    for (EditorJobResult& r : done) {
+        if (r.save) {
+            s.last_save = r.save;
+            if (r.save->course_saved) s.saved_text = r.save->text;
             s.dirty = s.text != s.saved_text;
             any = true;
         }
+        if (!r.build) continue;
         // a build of another course than the one in the editor is never shown
-        if (r->text != s.text) continue;
-        s.kept = r;
-        s.build = r;
+        const bool current = r.build->text == s.text;
+        if (!r.save) {
+            std::lock_guard<std::mutex> lock(s.job->m);
+            ++(current ? s.job->counts.shown : s.job->counts.dropped);
+        }
+        if (!current) continue;
+        // only a track is worth keeping for an undo back to it: the rest
+        // is the shape's checks again, which take milliseconds
+        if (r.build->built) s.kept = r.build;
+        s.build = r.build;
         any = true;
     }
     return any;
+}
+
+EditorJobCounts editor_job_counts(const EditorState& s) {
+    if (!s.job) return {};
+    std::lock_guard<std::mutex> lock(s.job->m);
+    return s.job->counts;
 }
 
 bool editor_busy(const EditorState& s) {

@@ -70,7 +70,7 @@ struct EditorPreview {
 
 // The full build of one revision of the course: every problem (the shape's
 // and the grid's), and when nothing blocks it, the grid, the track and the
-// picture. A save's outcome comes back the same way.
+// picture.
 struct EditorBuild {
     uint64_t revision = 0;
     std::string text;  // the course text it was built from
@@ -79,12 +79,24 @@ struct EditorBuild {
     CourseFields fields;
     Track track;
     CoursePicture picture;
-    // Set on a save's result.
-    bool save = false;
-    bool course_saved = false;  // NAME.course written
-    bool saved = false;         // all three files written
-    std::vector<std::string> written;
-    std::string error;  // one line, when a save did not write everything
+};
+
+// What a save wrote.
+struct EditorSaved {
+    uint64_t revision = 0;
+    std::string text;                     // the course text saved
+    std::vector<CourseProblem> problems;  // the full check it was saved with
+    bool course_saved = false;            // NAME.course written
+    bool saved = false;                   // all three files written
+    std::vector<std::string> written;     // the paths written, in order
+    std::string error;                    // one line, when not all three were written
+};
+
+// How the worker's builds went (for tests and measurements): builds taken
+// up, those stopped by a newer change, those finished but of a course the
+// editor no longer holds (never shown), and those shown.
+struct EditorJobCounts {
+    uint32_t started = 0, cancelled = 0, dropped = 0, shown = 0;
 };
 
 // The worker that builds and saves in the background (one thread; defined in
@@ -116,14 +128,14 @@ struct EditorState {
     EditorPreview preview;
     // Why the last refused change was refused; cleared by the next change.
     std::string refusal;
-    // The newest build delivered for `revision` (null when none is, or when
-    // the course has changed since).
+    // The full build of the course as it is (null when none is in, and as
+    // soon as the course changes).
     std::shared_ptr<const EditorBuild> build;
-    // The newest build delivered, of whatever revision: undoing back to its
-    // course shows it again without building.
+    // The newest build that made a track, of whatever revision: undoing back
+    // to its course shows it again without building.
     std::shared_ptr<const EditorBuild> kept;
     // The last save's outcome, kept until the next save.
-    std::shared_ptr<const EditorBuild> last_save;
+    std::shared_ptr<const EditorSaved> last_save;
     std::shared_ptr<EditorBuildJob> job;
     uint64_t requested_revision = 0;  // the newest revision a build was asked for
     uint64_t settle_revision = 0;     // for editor_build_due
@@ -213,6 +225,7 @@ void editor_start_build(EditorState& s, unsigned threads);
 // to s.build, a save's outcome to s.last_save (and saved_text and dirty);
 // anything older is dropped. True when either changed.
 bool editor_poll(EditorState& s);
+EditorJobCounts editor_job_counts(const EditorState& s);
 // A build or save is asked for or running.
 bool editor_busy(const EditorState& s);
 // Waits until the worker is idle, then polls (tests, and a save on quitting).

@@ -370,7 +370,9 @@ std::vector<std::string> wrapped(const EditorScreen& sc, TTF_Font* font, const s
         size_t end = text.find(' ', at);
         if (end == std::string::npos) end = text.size();
         const std::string word = text.substr(at, end - at);
-        const std::string longer = line.empty() ? word : line + " " + word;
+        std::string longer = line;
+        if (!longer.empty()) longer += ' ';
+        longer += word;
         if (!line.empty() && static_cast<float>(measure(sc, font, longer).w) > width) {
             lines.push_back(line);
             line = word;

@@ -97,7 +97,7 @@ void start_save(EditorScreen& sc, EditorState& s, uint32_t now) {
 void take_save(EditorScreen& sc, EditorState& s, uint32_t now) {
     if (!sc.save_waiting || !s.last_save || editor_busy(s)) return;
     sc.save_waiting = false;
-    const EditorBuild& b = *s.last_save;
+    const EditorSaved& b = *s.last_save;
     if (b.saved) {
         s.path = own_track_files(own_tracks_dir(), s.name).course;
         say(sc, "saved " + own_track_title(s.name) + ": it is on the menu's page of your tracks", false, now);

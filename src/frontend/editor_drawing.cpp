@@ -169,17 +169,21 @@ void draw_preview(EditorScreen& sc, const EditorSession& session) {
                          static_cast<uint8_t>(road.b * 3 / 5), 255};
     std::vector<SDL_Vertex> v;
     v.reserve(n * 6 * 3);
-    // Each piece reaches a little into the next, so no seam shows between them.
-    auto reach = [](SDL_FPoint from, SDL_FPoint to) {
+    // Each piece reaches a pixel into its neighbours, so no seam shows
+    // between them (the software renderer leaves one between triangles that
+    // only share an edge).
+    auto reach = [](SDL_FPoint from, SDL_FPoint to, float by) {
         const float dx = to.x - from.x, dy = to.y - from.y, l = std::sqrt(dx * dx + dy * dy);
-        return l > 0 ? SDL_FPoint{to.x + dx / l * 0.6f, to.y + dy / l * 0.6f} : to;
+        return l > 0 ? SDL_FPoint{to.x + dx / l * by, to.y + dy / l * by} : to;
     };
     for (size_t i = 0; i < n; ++i) {
         const size_t j = (i + 1) % n;
-        const SDL_FPoint l0 = on_screen(sc, session.view, p.left[i].x, p.left[i].y),
-                         r0 = on_screen(sc, session.view, p.right[i].x, p.right[i].y),
-                         l1 = reach(l0, on_screen(sc, session.view, p.left[j].x, p.left[j].y)),
-                         r1 = reach(r0, on_screen(sc, session.view, p.right[j].x, p.right[j].y));
+        const SDL_FPoint a0 = on_screen(sc, session.view, p.left[i].x, p.left[i].y),
+                         b0 = on_screen(sc, session.view, p.right[i].x, p.right[i].y),
+                         a1 = on_screen(sc, session.view, p.left[j].x, p.left[j].y),
+                         b1 = on_screen(sc, session.view, p.right[j].x, p.right[j].y);
+        const SDL_FPoint l0 = reach(a1, a0, 1.0f), r0 = reach(b1, b0, 1.0f), l1 = reach(a0, a1, 1.0f),
+                         r1 = reach(b0, b1, 1.0f);
         const SDL_Vertex a = vertex(l0.x, l0.y, road), b = vertex(r0.x, r0.y, road), c = vertex(r1.x, r1.y, road),
                          d = vertex(l1.x, l1.y, road);
         v.insert(v.end(), {a, b, c, a, c, d});
@@ -275,12 +279,22 @@ void draw_problems(EditorScreen& sc, const EditorSession& session, uint32_t now)
         push_ring(v, at.x, at.y, 13 * pulse, 1.8f, c);
     }
     flush(sc.renderer, v);
-    size_t labelled = 0;
+    // Words beside each ring, moved down past words already there; a
+    // problem whose words find no room keeps its ring (the panel lists it).
+    std::vector<SDL_FRect> taken;
     for (const CourseProblem& p : problems) {
-        if (++labelled > 10) break;
+        if (taken.size() >= 10) break;
         const SDL_FPoint at = on_screen(sc, session.view, p.x, p.y);
         const TextSize ts = measure(sc, sc.small, p.text);
-        const SDL_FRect box{at.x + 17, at.y - 7, static_cast<float>(ts.w) + 10, static_cast<float>(ts.h) + 4};
+        SDL_FRect box{at.x + 17, at.y - 7, static_cast<float>(ts.w) + 10, static_cast<float>(ts.h) + 4};
+        auto overlaps = [&] {
+            return std::any_of(taken.begin(), taken.end(), [&](const SDL_FRect& t) {
+                return box.x < t.x + t.w && t.x < box.x + box.w && box.y < t.y + t.h && t.y < box.y + box.h;
+            });
+        };
+        for (int tries = 0; tries < 3 && overlaps(); ++tries) box.y += box.h + 2;
+        if (overlaps()) continue;
+        taken.push_back(box);
         fill(sc.renderer, box, SDL_Color{40, 10, 10, 210});
         text_at(sc, sc.small, p.text, box.x + 5, box.y + 2, p.blocking ? kProblemColour : kWarning);
     }

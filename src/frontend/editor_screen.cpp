@@ -62,6 +62,14 @@ void pointer_from_window(EditorScreen& sc, int wx, int wy) {
     sc.pointer_in = true;
 }
 
+// The pointer from a mouse event, whose position the renderer has already
+// made logical (it does so for every mouse event while a logical size is set).
+void pointer_from_event(EditorScreen& sc, int x, int y) {
+    sc.px = static_cast<float>(x);
+    sc.py = static_cast<float>(y);
+    sc.pointer_in = true;
+}
+
 // The selected corner, else the one under the pointer.
 int32_t target_corner(const EditorScreen& sc, const EditorState& s) {
     return sc.hover >= 0 ? sc.hover : s.selected;
@@ -310,7 +318,7 @@ void key_down(Loop& l, const SDL_KeyboardEvent& k, uint32_t now) {
 void button_down(Loop& l, const SDL_MouseButtonEvent& b, uint32_t now) {
     EditorScreen& sc = l.sc;
     EditorState& s = l.session.state;
-    pointer_from_window(sc, b.x, b.y);
+    pointer_from_event(sc, b.x, b.y);
     find_hover(sc, l.session);
     if (sc.renaming && sc.hover_button != EditorAction::rename) finish_rename(sc, s, now, true);
     if (b.button == SDL_BUTTON_RIGHT || b.button == SDL_BUTTON_MIDDLE) {
@@ -343,7 +351,7 @@ void button_down(Loop& l, const SDL_MouseButtonEvent& b, uint32_t now) {
 void button_up(Loop& l, const SDL_MouseButtonEvent& b) {
     EditorScreen& sc = l.sc;
     EditorState& s = l.session.state;
-    pointer_from_window(sc, b.x, b.y);
+    pointer_from_event(sc, b.x, b.y);
     if (b.button == SDL_BUTTON_RIGHT || b.button == SDL_BUTTON_MIDDLE) sc.panning = false;
     if (b.button != SDL_BUTTON_LEFT) return;
     if (s.drag.active) editor_end_drag(s);
@@ -358,7 +366,7 @@ void button_up(Loop& l, const SDL_MouseButtonEvent& b) {
 void motion(Loop& l, const SDL_MouseMotionEvent& m) {
     EditorScreen& sc = l.sc;
     EditorState& s = l.session.state;
-    pointer_from_window(sc, m.x, m.y);
+    pointer_from_event(sc, m.x, m.y);
     if (sc.panning) {
         editor_pan(l.session.view, s.course.width, s.course.height, sc.map, sc.px - sc.pan_x, sc.py - sc.pan_y);
         sc.pan_x = sc.px;

@@ -48,7 +48,7 @@ save() {
     xdotool key ctrl+s
     local n=0
     until [ "$(grep -c '^editor: \(not \)\?saved' "$E2E_TMP/out")" -gt "$before" ]; do
-        [ $n -ge 300 ] && fail "no word on a save"
+        [ $n -ge 1200 ] && fail "no word on a save"
         sleep 0.1
         n=$((n + 1))
     done
@@ -57,6 +57,18 @@ panel_shown() {  # the editor's side panel at its place
     grab_screen
     pixel_near 1150 480 10 14 33 8
 }
+# Waits up to $2 seconds for the panel to be shown ($1 = 1) or gone ($1 = 0):
+# under the sanitizers a frame, a build and a track's loading take seconds.
+wait_panel() {
+    local n=0
+    until { [ "$1" = 1 ] && panel_shown; } || { [ "$1" = 0 ] && ! panel_shown; }; do
+        [ $n -ge $(($2 * 5)) ] && return 1
+        sleep 0.2
+        n=$((n + 1))
+    done
+}
+
+wait_panel 1 60 || fail "the editor's panel is not shown"
 
 # Drag corner 2 right by 20 pixels: 43.5 cells.
 read -r cx cy <<<"$(screen_of 1500 160)"
@@ -69,7 +81,6 @@ for dx in 5 10 15 20; do
 done
 xdotool mouseup 1
 sleep 0.3
-panel_shown || fail "the editor's panel is not shown"
 save
 grep -q '^editor: saved start$' "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "the moved track was not saved whole"; }
 for f in start.course start.png start.trk; do [ -s "$OWN/$f" ] || fail "no $f in the player's tracks"; done
@@ -92,18 +103,16 @@ save
 # F5 drives it; Esc comes back to the editor, the course as it was.
 xdotool mousemove 1100 300
 xdotool key F5
-wait_for_line '^editor: test drive of start$' 30 "$E2E_TMP/out" || fail "F5 did not start a test drive"
-sleep 1.5
-panel_shown && fail "the test drive does not show"
+wait_for_line '^editor: test drive of start$' 120 "$E2E_TMP/out" || fail "F5 did not start a test drive"
+wait_panel 0 60 || fail "the test drive does not show"
 xdotool key Escape
 n=0
 until [ "$(grep -c '^editor: start$' "$E2E_TMP/out")" -ge 2 ]; do
-    [ $n -ge 100 ] && fail "Esc did not come back to the editor"
+    [ $n -ge 300 ] && fail "Esc did not come back to the editor"
     sleep 0.1
     n=$((n + 1))
 done
-sleep 0.5
-panel_shown || fail "the editor's panel is not back"
+wait_panel 1 60 || fail "the editor's panel is not back"
 cp "$OWN/start.course" "$E2E_TMP/saved.course"
 save
 cmp "$OWN/start.course" "$E2E_TMP/saved.course" || fail "the course changed over the test drive"
@@ -118,10 +127,10 @@ xdotool key Escape
 sleep 0.5
 panel_shown || fail "Esc left unsaved work at once"
 xdotool key Escape
-sleep 3
-panel_shown && fail "a second Esc did not leave"
+wait_panel 0 60 || fail "a second Esc did not leave"
+sleep 2
 xdotool key e
-wait_for_line '^editor: my_track$' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "E in the menu did not open the editor"; }
+wait_for_line '^editor: my_track$' 60 "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "E in the menu did not open the editor"; }
 
 stop_game
 grep -v '^\(display\|renderer\):' "$E2E_TMP/err" | grep . && fail "unexpected lines on stderr"

@@ -28,6 +28,7 @@
 #include "render/sprite.h"
 #include "render/track_tiles.h"
 #include "render/view.h"
+#include "render/window_pixels.h"
 #include "render/world.h"
 #include "track/track_loader.h"
 
@@ -269,9 +270,9 @@ void BM_FrameAccelerated(benchmark::State& state) {
 // The game's own picture on the software renderer, its tiles copied into the
 // window's pixels (1) or through the renderer (0).
 void BM_FrameSoftwareWindowCopies(benchmark::State& state) {
-    allow_window_tile_copies(state.range(3) != 0);
+    allow_window_drawing(state.range(3) != 0);
     run_frames(state, "dummy", false);
-    allow_window_tile_copies(true);
+    allow_window_drawing(true);
 }
 
 }  // namespace

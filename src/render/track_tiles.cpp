@@ -8,6 +8,7 @@
 
 #include "base/parallel_for.h"
 #include "render/view.h"
+#include "render/window_pixels.h"
 #include "track/track.h"
 
 namespace {
@@ -434,71 +435,35 @@ void copy_tiles(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y
     }
 }
 
-// The renderer's viewport in output pixels, where its copies are placed and
-// clipped: SDL keeps it to itself and hands out only a rounded logical one, so
-// it is worked out here by SDL's own rule for a logical size (the whole
-// output at the same aspect, else bars above and below or at the sides).
-// False where that rule does not apply: no logical size, integer scaling or
-// the overscan mode.
-bool pixel_viewport(SDL_Renderer* renderer, SDL_Rect& out) {
-    int lw = 0, lh = 0, w = 0, h = 0;
-    SDL_RenderGetLogicalSize(renderer, &lw, &lh);
-    if (lw <= 0 || lh <= 0 || SDL_RenderGetIntegerScale(renderer)) return false;
-    const char* mode = SDL_GetHint(SDL_HINT_RENDER_LOGICAL_SIZE_MODE);
-    if (mode && (mode[0] == '1' || SDL_strcasecmp(mode, "overscan") == 0)) return false;
-    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-    const float want = float(lw) / float(lh), real = float(w) / float(h);
-    if (std::fabs(double(want) - double(real)) < 0.0001) {
-        out = SDL_Rect{0, 0, w, h};
-    } else if (want > real) {
-        const float scale = float(w) / float(lw);
-        const int vh = static_cast<int>(std::floor(double(float(lh) * scale)));
-        out = SDL_Rect{0, (h - vh) / 2, w, vh};
-    } else {
-        const float scale = float(h) / float(lh);
-        const int vw = static_cast<int>(std::floor(double(float(lw) * scale)));
-        out = SDL_Rect{(w - vw) / 2, 0, vw, h};
-    }
-    return true;
-}
-
-bool g_window_copies = true;
-
-// On the software renderer drawing into its window, the tiles of a view of
-// a few megapixels or more (from 2560 x 1600 up) go straight into the
-// window's pixels, in bands of rows on two threads. Through the renderer
-// every tile is a blit of its own on the main thread, which at 3840 x 2160
-// kept the frame rate below the display's; two threads reach it for about
-// the same CPU time per frame, four cost more than they gain. Smaller views
-// keep the renderer's blits, whose stores bypass the cache and beat a plain
-// copy on one thread (stores past the cache here slow the drawing that
-// follows, which reads the window back). The pixels land where the
-// renderer's copies put them: its viewport's corner in output pixels plus the
-// same whole output pixels, clipped to the viewport. False, with nothing
-// drawn, where the renderer is to copy them.
+// On the software renderer drawing into its window, the tiles go straight
+// into the window's pixels, one memcpy a row and tile, in bands of rows: on
+// two threads for a view of a few megapixels or more (from 2560 x 1600 up),
+// where they reach the display's frame rate at 3840 x 2160 for about the CPU
+// time the renderer's blits took, on the drawing thread below. Through the
+// renderer every tile is a blit of its own, with its clipping and blit
+// set-up: for a 960 x 1080 split view, some 80 of them, the largest part of
+// the frame. The pixels land where the renderer's copies put them: its
+// viewport's corner in output pixels plus the same whole output pixels,
+// clipped to the viewport. False, with nothing drawn, where the renderer is
+// to copy them.
 bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x, Span on_y, int32_t ox, int32_t oy,
                           int32_t i0, int32_t i1) {
-    if (!g_window_copies || SDL_GetRenderTarget(renderer) || SDL_RenderIsClipEnabled(renderer)) return false;
-    SDL_Window* window = SDL_RenderGetWindow(renderer);
-    SDL_Surface* screen = window ? SDL_GetWindowSurface(window) : nullptr;
     Uint32 format = 0;
-    if (!screen || SDL_MUSTLOCK(screen) || SDL_QueryTexture(t.atlas, &format, nullptr, nullptr, nullptr) != 0 ||
-        screen->format->format != format || screen->format->BytesPerPixel != 4)
-        return false;
-    SDL_Rect vp{};
-    if (!pixel_viewport(renderer, vp)) return false;
+    if (SDL_QueryTexture(t.atlas, &format, nullptr, nullptr, nullptr) != 0) return false;
+    WindowPixels screen;
+    if (!window_pixels(renderer, screen) || screen.format != format) return false;
+    const SDL_Rect& vp = screen.viewport;
     const int32_t left = vp.x, top = vp.y;
-    const int32_t right = std::min<int32_t>(screen->w, vp.x + vp.w), bottom = std::min<int32_t>(screen->h, vp.y + vp.h);
+    const int32_t right = std::min<int32_t>(screen.w, vp.x + vp.w), bottom = std::min<int32_t>(screen.h, vp.y + vp.h);
     const int32_t x_from = std::max(left + on_x.start, std::max(left, 0)), x_to = std::min(left + on_x.end, right);
     const int32_t y_from = std::max(top + on_y.start, std::max(top, 0)), y_to = std::min(top + on_y.end, bottom);
     if (x_from >= x_to || y_from >= y_to) return true;
+    // From a few megapixels on (2560 x 1600 up) two threads share the rows.
     constexpr int64_t kPixelsWorthThreads = 2'000'000;
-    if (int64_t(x_to - x_from) * (y_to - y_from) < kPixelsWorthThreads) return false;
+    const bool big = int64_t(x_to - x_from) * (y_to - y_from) >= kPixelsWorthThreads;
     void* atlas_pixels = nullptr;
     int atlas_pitch = 0;
     if (SDL_LockTexture(t.atlas, nullptr, &atlas_pixels, &atlas_pitch) != 0) return false;
-    // What was drawn before lies beneath the tiles, what comes after over them.
-    SDL_RenderFlush(renderer);
     const int32_t S = kTrackTileSize;
     const auto copy_rows = [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
@@ -506,7 +471,7 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
             const int32_t j = (vy - oy) / S;
             const int32_t slot_row = int32_t(size_t(j % t.slots_y)) * S + (vy - oy - j * S);
             const auto* from = static_cast<const uint8_t*>(atlas_pixels) + size_t(slot_row) * atlas_pitch;
-            auto* to = static_cast<uint8_t*>(screen->pixels) + size_t(y) * screen->pitch;
+            auto* to = screen.pixels + size_t(y) * size_t(screen.pitch);
             for (int32_t i = i0; i <= i1; ++i) {
                 const int32_t a = std::max(x_from, left + ox + i * S), b = std::min(x_to, left + ox + (i + 1) * S);
                 if (a >= b) continue;
@@ -517,7 +482,7 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
     };
     constexpr int32_t kBand = 64;
     const int32_t bands = (y_to - y_from + kBand - 1) / kBand;
-    parallel_for(size_t(bands), worker_threads(2), [&](size_t band) {
+    parallel_for(size_t(bands), big ? worker_threads(2) : 1, [&](size_t band) {
         const int32_t y0 = y_from + int32_t(band) * kBand;
         copy_rows(y0, std::min(y_to, y0 + kBand));
     });
@@ -529,10 +494,6 @@ bool copy_tiles_to_window(SDL_Renderer* renderer, const ViewTiles& t, Span on_x,
 
 int32_t tile_levels_held() {
     return g_levels_held;
-}
-
-void allow_window_tile_copies(bool allow) {
-    g_window_copies = allow;
 }
 
 void invalidate_track_tiles() {

@@ -33,11 +33,6 @@ constexpr int32_t kTrackTileSize = 128;
 // pictures are made anew, as a new texture may reuse an old one's address.
 void invalidate_track_tiles();
 
-// On by default: on the software renderer the tiles of a big view are copied
-// straight into the window's pixels. Off, every copy goes through the
-// renderer, as on GL (tests compare the two).
-void allow_window_tile_copies(bool allow);
-
 // Draws the track picture (picture_w x picture_h, stretched over the whole
 // track) into own.viewport as placed by `place`, from own's tiles. `other` may
 // lend its halved copy of the same picture. False when the tiles cannot be

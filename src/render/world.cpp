@@ -9,6 +9,7 @@
 #include "render/text.h"
 #include "render/track_tiles.h"
 #include "render/view.h"
+#include "render/window_pixels.h"
 #include "sim/car.h"
 #include "track/track.h"
 
@@ -164,9 +165,18 @@ void draw_skid_marks(SDL_Renderer* renderer, const SkidTrail& trail, double orig
                      const ViewRect& clip, uint32_t now) {
     const auto& samples = trail.samples;
     if (samples.empty()) return;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_Rect clip_rect{clip.x, clip.y, clip.w, clip.h};
-    SDL_RenderSetClipRect(renderer, &clip_rect);
+    // On the software renderer's window the quads are blended straight into
+    // its pixels as the renderer would blend them; through it, every one of
+    // the thousands of tiny triangles of a long drift paid for a temporary
+    // surface and a blit of its own, half the cost of a frame.
+    WindowPixels window;
+    const bool straight = window_pixels(renderer, window);
+    const SDL_Rect window_rect = straight ? window_clip(window, clip_rect) : SDL_Rect{};
+    if (!straight) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_RenderSetClipRect(renderer, &clip_rect);
+    }
 
     const double z = zoom_factor();
     const double o = 1.2 * z * 4.455;
@@ -177,8 +187,10 @@ void draw_skid_marks(SDL_Renderer* renderer, const SkidTrail& trail, double orig
     static thread_local std::vector<SDL_FPoint> centres, sides;
     vertices.clear();
     indices.clear();
-    vertices.reserve(samples.size() * 2 * 4);
-    indices.reserve(samples.size() * 2 * 6);
+    if (!straight) {
+        vertices.reserve(samples.size() * 2 * 4);
+        indices.reserve(samples.size() * 2 * 6);
+    }
     // each sample's screen point and sideways offset, shared by both passes
     centres.resize(samples.size());
     sides.resize(samples.size());
@@ -191,6 +203,7 @@ void draw_skid_marks(SDL_Renderer* renderer, const SkidTrail& trail, double orig
     const double margin = o + h + 1;
     const double left = clip.x - margin, right = clip.x + clip.w + margin;
     const double top = clip.y - margin, bottom = clip.y + clip.h + margin;
+    constexpr uint8_t kShade = 25;
     for (int side = -1; side <= 1; side += 2) {
         for (size_t i = 1; i < samples.size(); ++i) {
             const TrailSample& a = samples[i - 1];
@@ -210,17 +223,30 @@ void draw_skid_marks(SDL_Renderer* renderer, const SkidTrail& trail, double orig
             const double len = std::hypot(qx - px, qy - py);
             if (len < 1e-6) continue;
             const double nx = -(qy - py) / len * h, ny = (qx - px) / len * h;
-            const int base = static_cast<int>(vertices.size());
             auto vertex = [](double x, double y, uint8_t alpha) {
-                return SDL_Vertex{SDL_FPoint{float(x), float(y)}, SDL_Color{25, 25, 25, alpha}, SDL_FPoint{0, 0}};
+                return SDL_Vertex{SDL_FPoint{float(x), float(y)}, SDL_Color{kShade, kShade, kShade, alpha},
+                                  SDL_FPoint{0, 0}};
             };
-            vertices.push_back(vertex(px + nx, py + ny, alpha_a));
-            vertices.push_back(vertex(px - nx, py - ny, alpha_a));
-            vertices.push_back(vertex(qx - nx, qy - ny, alpha_b));
-            vertices.push_back(vertex(qx + nx, qy + ny, alpha_b));
+            const SDL_Vertex quad[4] = {vertex(px + nx, py + ny, alpha_a), vertex(px - nx, py - ny, alpha_a),
+                                        vertex(qx - nx, qy - ny, alpha_b), vertex(qx + nx, qy + ny, alpha_b)};
+            if (straight) {
+                // corners at whole output pixels, cut as the renderer cuts them
+                BlendCorner c[4];
+                for (int n = 0; n < 4; ++n)
+                    c[n] =
+                        BlendCorner{(static_cast<int32_t>(quad[n].position.x * window.scale_x) + window.viewport.x) * 2,
+                                    (static_cast<int32_t>(quad[n].position.y * window.scale_y) + window.viewport.y) * 2,
+                                    quad[n].color.a};
+                blend_triangle(window, window_rect, c[0], c[1], c[2], kShade, kShade, kShade);
+                blend_triangle(window, window_rect, c[0], c[2], c[3], kShade, kShade, kShade);
+                continue;
+            }
+            const int base = static_cast<int>(vertices.size());
+            vertices.insert(vertices.end(), quad, quad + 4);
             for (int idx : {0, 1, 2, 0, 2, 3}) indices.push_back(base + idx);
         }
     }
+    if (straight) return;
     if (!indices.empty())
         SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                            static_cast<int>(indices.size()));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "render/view.h"
+#include "render/window_pixels.h"
 #include "render/world.h"
 #include "render_harness.h"
 #include "sim/car.h"
@@ -333,16 +334,17 @@ TEST_F(TrackTiles, RasterMatchesCellsDrawnOneByOne) {
     }
 }
 
-// Into the window itself the tiles of a big view are copied straight into its
-// pixels; they must land exactly where the renderer's own copies put them: at
-// every zoom, in both views, with bars at the sides (3100 x 1603, where the
-// right view's edge rounds to a pixel past the viewport, which the renderer
-// leaves black) or above and below (3840 x 2400). The window's own pixels
-// are compared, bars included.
+// Into the window itself the tiles are copied straight into its pixels (on
+// two threads from a few megapixels a view, as at 3100 x 1603 and up; on one
+// at 1920 x 1080); they must land exactly where the renderer's own copies put
+// them: at every zoom, in both views, with bars at the sides (3100 x 1603,
+// where the right view's edge rounds to a pixel past the viewport, which the
+// renderer leaves black) or above and below (3840 x 2400). The window's own
+// pixels are compared, bars included.
 TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     world_scale = 10;
-    for (auto [w, h] : {std::pair{3100, 1603}, {3840, 2400}, {3840, 2160}}) {
+    for (auto [w, h] : {std::pair{3100, 1603}, {3840, 2400}, {3840, 2160}, {1920, 1080}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         SDL_Window* window = SDL_CreateWindow("t", 0, 0, w, h, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -361,7 +363,7 @@ TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
         for (int level : {-6, 0, 5}) {
             zoom_level = level;
             for (bool straight : {true, false}) {
-                allow_window_tile_copies(straight);
+                allow_window_drawing(straight);
                 SDL_SetRenderDrawColor(renderer, 40, 0, 0, 255);
                 SDL_RenderClear(renderer);
                 for (View* v : {&red, &blue}) {
@@ -378,7 +380,7 @@ TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
                     std::memcpy(&out[size_t(y) * w],
                                 static_cast<const uint8_t*>(screen->pixels) + size_t(y) * screen->pitch, size_t(w) * 4);
             }
-            allow_window_tile_copies(true);
+            allow_window_drawing(true);
             size_t differ = 0, first = 0;
             for (size_t i = 0; i < drawn[0].size(); ++i)
                 if (drawn[0][i] != drawn[1][i] && differ++ == 0) first = i;

@@ -148,6 +148,9 @@ class GameLoop {
     void begin_network_race();
     void carry_out_network(RaceEvents& events, uint32_t step, bool race_ended);
     void network_ended(const std::string& why);
+    // Why a network race could not be, or is over, in the problems panel;
+    // a race that begins after all takes it away.
+    void raise_network_problem(const std::string& why);
     void leave_network(GoodbyeReason reason);
     // The keys of a network race; true when the key was one of its own.
     bool network_key(SDL_Scancode s);
@@ -186,5 +189,6 @@ class GameLoop {
     NetRequest pending_network_;
     bool network_pending_ = false;
     ViewMode view_before_network_ = ViewMode::split;
-    SavedGhost network_best_ever_;  // this side's player's best-ever lap on the network race's track
+    std::vector<std::string> network_problem_;  // the lines raise_network_problem put up last
+    SavedGhost network_best_ever_;              // this side's player's best-ever lap on the network race's track
 };

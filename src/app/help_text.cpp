@@ -82,6 +82,8 @@ const char* const kKeyLines[] = {
     "  P          choose practice mode",
     "  R          choose race mode (while selected, press again to cycle laps 3/5/10)",
     "  F1 / F2    focus name entry for red / blue player",
+    "  H          host a network race with the mode, laps and track chosen",
+    "  J          type the address of a network race to join (Return joins)",
     "  SPACE / Return / KP-Enter   start the race (requires a track selected)",
     "  F11        toggle fullscreen",
     "  / or ?     open the key-bindings help screen",

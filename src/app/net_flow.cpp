@@ -30,7 +30,7 @@ namespace {
 constexpr uint32_t kLeaveAfterMs = 2500;
 // The race has waited this long for the other computer before it says so.
 constexpr uint32_t kWaitShownMs = 500;
-// How long "Racing NAME" stays at the start.
+// How long "Racing NAME: N laps on TRACK" stays at the start.
 constexpr uint32_t kRacingNoticeMs = 2500;
 
 CarPose pose_of(const Car& car, double alpha) {
@@ -99,6 +99,8 @@ bool GameLoop::start_network(const NetRequest& request) {
     } else if (net_.start(request, network_config(request), why)) {
         countdown_.abandon(now_ticks(), audio_);
         view_before_network_ = screen_.mode();
+        // The host waits on its own car's view, the one it will race in.
+        if (request.host) screen_.set_mode(ViewMode::p1_solo);
         const std::string port = std::to_string(net_local_port(net_.link()));
         std::vector<std::string> lines;
         if (request.host) {
@@ -115,7 +117,7 @@ bool GameLoop::start_network(const NetRequest& request) {
         return true;
     }
     std::fprintf(stderr, "network race: %s\n", why.c_str());
-    raise_problem(overlays_.problems(), {why});
+    raise_network_problem(why);
     return false;
 }
 
@@ -157,7 +159,14 @@ void GameLoop::begin_network_race() {
         countdown_.stop();
     clock_.step_accumulator_ms = 0;
     overlays_.set_lines({});
-    overlays_.notify_until("Racing " + who(peer), now + kRacingNoticeMs);
+    // The last race's end or a refusal is old news once a race begins.
+    if (!network_problem_.empty() && overlays_.problems().lines == network_problem_)
+        overlays_.problems() = ProblemNotice{};
+    // What the host chose, so the joining player sees it as the race begins.
+    const std::string laps = choice.laps == 1 ? "1 lap" : std::to_string(choice.laps) + " laps";
+    overlays_.notify_until(choice.laps > 0 ? "Racing " + who(peer) + ": " + laps + " on " + choice.track_name
+                                           : "Practice with " + who(peer) + " on " + choice.track_name,
+                           now + kRacingNoticeMs);
     if (choice.laps > 0)
         std::printf("net: race of %d laps on %s, %s (red) against %s (blue)\n", choice.laps, choice.track_name.c_str(),
                     who(start.red.name).c_str(), who(start.blue.name).c_str());
@@ -176,7 +185,7 @@ void GameLoop::update_network(uint32_t elapsed) {
             case NetEventKind::refused:
                 // A host turns the computer away and waits on; a joining
                 // side's link ends, which says the same.
-                if (net_.hosting()) raise_problem(overlays_.problems(), {"Could not race: " + e.text});
+                if (net_.hosting()) raise_network_problem("Could not race: " + e.text);
                 break;
             case NetEventKind::ended:
                 network_ended(e.text);
@@ -277,13 +286,18 @@ void GameLoop::carry_out_network(RaceEvents& events, uint32_t step, bool race_en
     std::fflush(stdout);
 }
 
+void GameLoop::raise_network_problem(const std::string& why) {
+    network_problem_ = {why};
+    raise_problem(overlays_.problems(), network_problem_);
+}
+
 void GameLoop::network_ended(const std::string& why) {
     const uint32_t now = now_ticks();
     if (net_.phase() != NetPhase::racing) {
         // Never raced: back to the menu at once, saying why.
         net_.close(GoodbyeReason::quit);
         overlays_.set_lines({});
-        raise_problem(overlays_.problems(), {why});
+        raise_network_problem(why);
         screen_.set_mode(view_before_network_);
         go_to_menu();
         return;
@@ -307,7 +321,7 @@ void GameLoop::leave_network(GoodbyeReason reason) {
     screen_.set_mode(view_before_network_);
     screen_.show_other_car(false);
     // The menu says why the race is over when the other side ended it.
-    if (lost && !why.empty()) raise_problem(overlays_.problems(), {why});
+    if (lost && !why.empty()) raise_network_problem(why);
     std::printf("net: back to the menu\n");
     std::fflush(stdout);
     go_to_menu();

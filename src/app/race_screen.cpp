@@ -1,5 +1,6 @@
 #include "app/race_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -19,8 +20,25 @@ namespace {
 constexpr double kGameOverFadeMs = 2000.0;
 // How far over the car's centre its name sits, in logical pixels.
 constexpr int kNameTagLift = 14;
+// How far a car's sprite reaches from its centre at any heading, in logical
+// pixels at zoom 1 (half its diagonal, with a pixel to spare).
+constexpr double kCarReach = 16;
 
 }  // namespace
+
+TagPlace name_tag_place(double cx, double cy, double ox, double oy, int w, int h, double reach) {
+    TagPlace above;
+    above.x = static_cast<int>(std::lround(cx)) - w / 2;
+    above.y = static_cast<int>(std::lround(cy)) - h - kNameTagLift;
+    TagPlace below = above;
+    below.y = static_cast<int>(std::lround(cy)) + kNameTagLift;
+    auto covers = [&](const TagPlace& t) {
+        const double nx = std::clamp(ox, static_cast<double>(t.x), static_cast<double>(t.x + w));
+        const double ny = std::clamp(oy, static_cast<double>(t.y), static_cast<double>(t.y + h));
+        return std::hypot(ox - nx, oy - ny) < reach;
+    };
+    return covers(above) && !covers(below) ? below : above;
+}
 
 void RaceScreen::draw_name_tag(const TrackStage& stage, const PlayerView& view, const CarPose& own_pose,
                                const CarPose& pose, const std::string& name, uint8_t alpha) {
@@ -31,9 +49,11 @@ void RaceScreen::draw_name_tag(const TrackStage& stage, const PlayerView& view, 
     const double k = pixels_per_cell();
     const double scale = fonts_.scale > 0 ? fonts_.scale : 1.0;
     const TextSize size = measure_text(font, name, scale);
-    // Above the car, clear of its sprite at any heading.
-    const int x = static_cast<int>(std::lround(place.origin_x + k * pose.x)) - size.w / 2;
-    const int y = static_cast<int>(std::lround(place.origin_y + k * pose.y)) - size.h - kNameTagLift;
+    // Clear of both cars' sprites at any heading.
+    const TagPlace tag =
+        name_tag_place(place.origin_x + k * pose.x, place.origin_y + k * pose.y, place.origin_x + k * own_pose.x,
+                       place.origin_y + k * own_pose.y, size.w, size.h, kCarReach * zoom_factor());
+    const int x = tag.x, y = tag.y;
     const ViewRect& vp = view.viewport;
     if (x + size.w < vp.x || x > vp.x + vp.w || y + size.h < vp.y || y > vp.y + vp.h) return;
     const SDL_Rect clip{vp.x, vp.y, vp.w, vp.h};

@@ -29,6 +29,16 @@ struct DrawnFrame {
     uint32_t wall = 0;  // the wall clock after the events: notices, overlays
 };
 
+// Where the other player's name goes in a view, in logical pixels: the
+// top-left corner of a w x h tag over their car at (cx, cy), or under it when
+// over it would cover this player's own car at (ox, oy), whose sprite reaches
+// `reach` from its centre at any heading (side by side on the grid, one car
+// sits just over the other).
+struct TagPlace {
+    int x = 0, y = 0;
+};
+TagPlace name_tag_place(double cx, double cy, double ox, double oy, int w, int h, double reach);
+
 class RaceScreen {
   public:
     RaceScreen(SDL_Renderer* renderer, const FontSet& fonts) : renderer_(renderer), fonts_(fonts) {}

@@ -5,6 +5,7 @@
 #include "race/physics_step.h"
 #include "render/render_settings.h"
 #include "render/view.h"
+#include "render/window_pixels.h"
 #include "sim/angles.h"
 #include "store/race_effects.h"
 
@@ -98,8 +99,7 @@ void GameLoop::update() {
     FrameHooks hooks;
     hooks.events = [this](RaceEvents& events) { carry_out(events); };
     hooks.after_step = [this, t] { screen_.record_trails(race_.state(), t); };
-    const RaceConfig config =
-        race_.config(stage_.track(), stage_.key(), stage_.path(), car_body_at_scale(world_scale));
+    const RaceConfig config = race_.config(stage_.track(), stage_.key(), stage_.path(), car_body_at_scale(world_scale));
     FrameInput input;
     input.wall_ticks = t;
     input.countdown_running = countdown_.running();
@@ -131,10 +131,16 @@ void GameLoop::update() {
 }
 
 void GameLoop::draw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     // A joining computer has no race to show until the host's is agreed.
-    if (!(net_.phase() == NetPhase::waiting && !net_.hosting()))
+    const bool race_shown = !(net_.phase() == NetPhase::waiting && !net_.hosting());
+    // The race's views paint every pixel of theirs; on the software
+    // renderer's window only what lies around them is cleared (at 3840 x 2160
+    // a whole clear is 33 MB written every frame).
+    if (!race_shown || !clear_outside_viewport(renderer_)) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    if (race_shown)
         screen_.draw(drawn_, stage_, shown_race(), shown_outcome(), countdown_.look(drawn_.t2), countdown_.running());
     overlays_.draw(drawn_.wall);
     present();

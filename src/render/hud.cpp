@@ -6,6 +6,7 @@
 
 #include "render/hud_palette.h"
 #include "render/text.h"
+#include "render/window_pixels.h"
 #include "sim/car.h"
 
 namespace {
@@ -16,10 +17,17 @@ double text_scale(const FontSet& fonts) {
 
 using namespace hud_palette;
 
+// In the blend mode on the software renderer's window the rectangle is
+// blended straight into its pixels: the renderer's own blended fill costs
+// several times as much a pixel, and the lap bands and the game-over shade are
+// hundreds of thousands of pixels at high resolutions.
 void fill(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t colour) {
     const SDL_Color c = unpack_rgba(colour);
+    const SDL_Rect rect{x, y, w, h};
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(renderer, &mode);
+    if (mode == SDL_BLENDMODE_BLEND) return fill_blended(renderer, rect, c);
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-    SDL_Rect rect{x, y, w, h};
     SDL_RenderFillRect(renderer, &rect);
 }
 

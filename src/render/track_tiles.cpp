@@ -537,6 +537,19 @@ bool draw_track_tiles(SDL_Renderer* renderer, const PlayerView& own, const Playe
     const Span view_x = output_span(vp.x, vp.w, sx), view_y = output_span(vp.y, vp.h, sy);
     const Span on_x{std::max(view_x.start, ox), std::min(view_x.end, ox + extent_w)};
     const Span on_y{std::max(view_y.start, oy), std::min(view_y.end, oy + extent_h)};
+    // Into the window the view is painted whole, black where the track does
+    // not reach, and the frame is not cleared beneath it.
+    WindowPixels window;
+    if (window_pixels(renderer, window)) {
+        const SDL_Rect& wv = window.viewport;
+        const SDL_Rect view{wv.x + view_x.start, wv.y + view_y.start, view_x.end - view_x.start,
+                            view_y.end - view_y.start};
+        SDL_Rect view_cut{};
+        if (SDL_IntersectRect(&view, &wv, &view_cut))
+            fill_black_around(
+                window, view_cut,
+                SDL_Rect{wv.x + on_x.start, wv.y + on_y.start, on_x.end - on_x.start, on_y.end - on_y.start});
+    }
     if (on_x.start >= on_x.end || on_y.start >= on_y.end) return true;
 
     // The software renderer cuts a copy's rectangle to whole pixels, which

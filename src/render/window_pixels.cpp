@@ -91,7 +91,68 @@ bool window_pixels(SDL_Renderer* renderer, WindowPixels& out) {
     out.viewport = viewport;
     out.scale_x = sx;
     out.scale_y = sy;
+    out.black = SDL_MapRGBA(screen->format, 0, 0, 0, 255);
     return true;
+}
+
+void fill_black_around(const WindowPixels& window, const SDL_Rect& area, const SDL_Rect& covered) {
+    const SDL_Rect whole{0, 0, window.w, window.h};
+    SDL_Rect a{};
+    if (!SDL_IntersectRect(&area, &whole, &a)) return;
+    SDL_Rect c{};
+    if (!SDL_IntersectRect(&a, &covered, &c)) c = SDL_Rect{a.x, a.y, 0, 0};
+    auto fill = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(window.pixels + size_t(y) * size_t(window.pitch));
+            std::fill(row + x0, row + x1, window.black);
+        }
+    };
+    if (c.w == 0 || c.h == 0) return fill(a.x, a.x + a.w, a.y, a.y + a.h);
+    fill(a.x, a.x + a.w, a.y, c.y);
+    fill(a.x, a.x + a.w, c.y + c.h, a.y + a.h);
+    fill(a.x, c.x, c.y, c.y + c.h);
+    fill(c.x + c.w, a.x + a.w, c.y, c.y + c.h);
+}
+
+bool clear_outside_viewport(SDL_Renderer* renderer) {
+    WindowPixels window;
+    if (!window_pixels(renderer, window)) return false;
+    fill_black_around(window, SDL_Rect{0, 0, window.w, window.h}, window.viewport);
+    return true;
+}
+
+void fill_blended(SDL_Renderer* renderer, const SDL_Rect& logical, SDL_Color colour) {
+    WindowPixels window;
+    const bool straight = window_pixels(renderer, window) &&
+                          (window.format == SDL_PIXELFORMAT_RGB888 || window.format == SDL_PIXELFORMAT_ARGB8888);
+    if (!straight) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+        SDL_RenderFillRect(renderer, &logical);
+        return;
+    }
+    // The renderer's rectangle: scaled, cut to whole pixels, at least one
+    // pixel a side, moved into the viewport and cut to it.
+    const float x = float(logical.x) * window.scale_x, y = float(logical.y) * window.scale_y;
+    const float w = float(logical.w) * window.scale_x, h = float(logical.h) * window.scale_y;
+    const SDL_Rect rect{static_cast<int>(x) + window.viewport.x, static_cast<int>(y) + window.viewport.y,
+                        std::max(static_cast<int>(w), 1), std::max(static_cast<int>(h), 1)};
+    const SDL_Rect whole{0, 0, window.w, window.h};
+    SDL_Rect on_window{}, cut{};
+    if (!SDL_IntersectRect(&rect, &whole, &on_window) || !SDL_IntersectRect(&on_window, &window.viewport, &cut)) return;
+    // its arithmetic: the colour and the pixel each weighted, over 255, rounded down
+    const uint32_t a = colour.a, rest = 255 - a;
+    const uint32_t r = colour.r * a / 255, g = colour.g * a / 255, b = colour.b * a / 255;
+    const bool alpha = window.format == SDL_PIXELFORMAT_ARGB8888;
+    for (int32_t row = cut.y; row < cut.y + cut.h; ++row) {
+        auto* p = reinterpret_cast<uint32_t*>(window.pixels + size_t(row) * size_t(window.pitch)) + cut.x;
+        for (int32_t n = 0; n < cut.w; ++n) {
+            const uint32_t d = p[n];
+            const uint32_t out = (rest * (d >> 16 & 0xFFu) / 255 + r) << 16 | (rest * (d >> 8 & 0xFFu) / 255 + g) << 8 |
+                                 (rest * (d & 0xFFu) / 255 + b);
+            p[n] = alpha ? out | (rest * (d >> 24) / 255 + a) << 24 : out;
+        }
+    }
 }
 
 SDL_Rect window_clip(const WindowPixels& window, const SDL_Rect& logical) {

@@ -17,6 +17,7 @@ struct WindowPixels {
     // the renderer's viewport in output pixels, and output pixels per logical one
     SDL_Rect viewport{};
     float scale_x = 1, scale_y = 1;
+    uint32_t black = 0;  // as the renderer's clear writes it
 };
 
 // On by default. Off, everything is drawn through the renderer, as on GL
@@ -28,6 +29,19 @@ void allow_window_drawing(bool allow);
 // pixels. What was queued before is drawn first, so that what is written next
 // lies over it. False, with nothing drawn, where the renderer is to draw.
 bool window_pixels(SDL_Renderer* renderer, WindowPixels& out);
+
+// Black where `covered` leaves `area` (both in output pixels) uncovered.
+void fill_black_around(const WindowPixels& window, const SDL_Rect& area, const SDL_Rect& covered);
+
+// Black around the renderer's viewport (the bars of a window of another
+// aspect), for a frame whose drawing paints every pixel of the viewport.
+// False where the window cannot be reached; the caller then clears it all.
+bool clear_outside_viewport(SDL_Renderer* renderer);
+
+// `logical` filled with `colour` over what lies there, as SDL_RenderFillRect
+// fills it in the blend mode: straight into the window where it can be
+// reached, else through the renderer (which is left in the blend mode).
+void fill_blended(SDL_Renderer* renderer, const SDL_Rect& logical, SDL_Color colour);
 
 // The renderer's clip rectangle for `logical` (in logical pixels) as it cuts
 // its drawing: scaled, its corner rounded down and its size up, moved into

@@ -331,12 +331,16 @@ void draw_player_view(SDL_Renderer* renderer, SDL_Texture* shown, int shown_w, i
     const ViewRect& vp = own.viewport;
     const ViewPlacement place = place_view(own, own_pose, track, shown_w, shown_h);
     const SDL_Rect vp_rect{vp.x, vp.y, vp.w, vp.h};
-    if (place.letterboxed) {
+    // The view paints every pixel of its own, black where there is no track:
+    // on the software renderer's window the frame is not cleared beneath it.
+    const auto black = [&] {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderFillRect(renderer, &vp_rect);
-    }
+    };
+    if (place.letterboxed || !shown) black();
     if (shown && !draw_track_tiles(renderer, own, other, shown, shown_w, shown_h, track, place)) {
+        if (!place.letterboxed) black();
         const SDL_Rect src{place.src.x, place.src.y, place.src.w, place.src.h};
         const SDL_Rect dst{place.dst.x, place.dst.y, place.dst.w, place.dst.h};
         SDL_RenderCopy(renderer, shown, &src, &dst);

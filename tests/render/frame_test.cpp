@@ -13,6 +13,7 @@
 #include "render/sprite.h"
 #include "render/text.h"
 #include "render/view.h"
+#include "render/window_pixels.h"
 #include "render/world.h"
 #include "render_harness.h"
 #include "track/track_loader.h"
@@ -85,6 +86,10 @@ class Frame : public RenderTest {
         return CarPose{c.x, c.y, c.speed, c.heading};
     }
 
+    // Into the window the frame is drawn as the game draws it there: not
+    // cleared beneath the views.
+    bool uncleared = false;
+
     void draw_frame(ViewMode mode, bool race_over) {
         red_view.viewport = viewport_for(mode, 1);
         blue_view.viewport = viewport_for(mode, 2);
@@ -93,8 +98,10 @@ class Frame : public RenderTest {
             PlayerView& v = p == 0 ? red_view : blue_view;
             v.camera.follow(pose_of(p == 0 ? red : blue), track, 0.016, v.viewport.w / k, v.viewport.h / k);
         }
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        if (!uncleared || !clear_outside_viewport(renderer)) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+        }
         CarPose ghost{red.car.state.x + 2.5, red.car.state.y + 1.2, 0.2, M_PI + 0.1};
         struct View {
             Racer& own;
@@ -192,6 +199,56 @@ TEST_F(Frame, GameOverAndWinnerScreens) {
     SDL_Rect b = changed_box({0, 0, 636, 720}, Pixel{38, 86, 50, 255});
     EXPECT_NEAR(b.x + b.w / 2, 320, 8);
     EXPECT_NEAR(b.y + b.h / 2, 180, 24);
+}
+
+// Into the window itself the views paint every pixel of theirs and the skid
+// marks and the HUD's rectangles are blended straight into its pixels: over a
+// window of leftovers the whole frame, in the split and a solo view, racing
+// and at the game over, must be what the renderer draws after a clear.
+TEST_F(Frame, InTheWindowTheFrameIsTheRenderersOwn) {
+    open_fonts();
+    SDL_SetRenderTarget(renderer, nullptr);
+    red.progress.laps = 1;
+    red.progress.best_lap_ms = 41234;
+    red_view.banner.until_ticks = static_cast<int32_t>(g_now + 800);
+    red_view.banner.lap_ms = 41234;
+    const auto shown = [&] {
+        SDL_RenderFlush(renderer);
+        const SDL_Surface* screen = SDL_GetWindowSurface(window);
+        std::vector<uint32_t> out(size_t(screen->w) * screen->h);
+        for (int y = 0; y < screen->h; ++y)
+            for (int x = 0; x < screen->w; ++x)
+                out[size_t(y) * screen->w + x] =
+                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(screen->pixels) +
+                                                      size_t(y) * screen->pitch)[x] &
+                    0xFFFFFFu;
+        return out;
+    };
+    for (auto [mode, over] : {std::pair{ViewMode::split, false}, {ViewMode::p1_solo, false}, {ViewMode::split, true}}) {
+        std::vector<uint32_t> drawn[2];
+        for (bool straight : {false, true}) {
+            allow_window_drawing(straight);
+            uncleared = straight;
+            if (straight) {
+                SDL_RenderFlush(renderer);
+                SDL_Surface* screen = SDL_GetWindowSurface(window);
+                for (int y = 0; y < screen->h; ++y)
+                    for (int x = 0; x < screen->w; ++x)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) +
+                                                    size_t(y) * screen->pitch)[x] =
+                            0xFF000000u | uint32_t(x * 7 + y * 13) * 0x010203u;
+            }
+            draw_frame(mode, over);
+            drawn[straight] = shown();
+        }
+        allow_window_drawing(true);
+        uncleared = false;
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < drawn[0].size(); ++i)
+            if (drawn[0][i] != drawn[1][i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "mode " << int(mode) << (over ? " game over" : "") << ": first at x " << first % width
+                              << ", y " << first / width;
+    }
 }
 
 // The game's own set-up: a 2560 x 1440 output under a 1280 x 720 logical size,

@@ -15,6 +15,15 @@
 
 namespace {
 
+// A window full of what an earlier frame might have left.
+void leftovers(SDL_Window* window) {
+    SDL_Surface* screen = SDL_GetWindowSurface(window);
+    for (int y = 0; y < screen->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + size_t(y) * screen->pitch);
+        for (int x = 0; x < screen->w; ++x) row[x] = 0xFF000000u | uint32_t(x * 7 + y * 13) * 0x010203u;
+    }
+}
+
 // A w x h picture (ARGB8888) from a colour function: static, whose tiles are
 // linear copies made by the renderer, or streaming, as the track picture is on
 // the software renderer, whose tiles are made from its pixels.
@@ -339,8 +348,11 @@ TEST_F(TrackTiles, RasterMatchesCellsDrawnOneByOne) {
 // at 1920 x 1080); they must land exactly where the renderer's own copies put
 // them: at every zoom, in both views, with bars at the sides (3100 x 1603,
 // where the right view's edge rounds to a pixel past the viewport, which the
-// renderer leaves black) or above and below (3840 x 2400). The window's own
-// pixels are compared, bars included.
+// renderer leaves black) or above and below (3840 x 2400). There the frame is
+// not cleared: over a window of leftovers the views must paint every pixel of
+// theirs, black where the track does not reach (zoomed out), and the bars
+// are cleared; through the renderer the window is cleared first. The
+// window's own pixels are compared, bars included.
 TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     world_scale = 10;
@@ -364,8 +376,13 @@ TEST(TrackTilesInTheWindow, LandWhereTheRenderersCopiesDo) {
             zoom_level = level;
             for (bool straight : {true, false}) {
                 allow_window_drawing(straight);
-                SDL_SetRenderDrawColor(renderer, 40, 0, 0, 255);
-                SDL_RenderClear(renderer);
+                if (straight) {
+                    leftovers(window);
+                    ASSERT_TRUE(clear_outside_viewport(renderer));
+                } else {
+                    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+                    SDL_RenderClear(renderer);
+                }
                 for (View* v : {&red, &blue}) {
                     const ViewPlacement place = place_view(v->own, CarPose{}, v->track, 2000, 1500);
                     ASSERT_TRUE(draw_track_tiles(renderer, v->own, v->other, noise, 2000, 1500, v->track, place));

@@ -101,4 +101,47 @@ TEST(SkidMarksInTheWindow, BlendAsTheRenderersTrianglesDo) {
     SDL_Quit();
 }
 
+// The lap band, the car's square, the speed bar (also at no speed, which the
+// renderer still draws a pixel wide), the game-over shade, rectangles over the
+// viewport's edges: filled straight into the window as the renderer fills them.
+TEST(FilledRectanglesInTheWindow, BlendAsTheRenderersDo) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const std::pair<SDL_Rect, SDL_Color> fills[] = {
+        {{0, 0, 640, 30}, {0, 0, 0, 150}},       {{646, 9, 12, 12}, {220, 70, 70, 255}},
+        {{1100, 12, 140, 6}, {60, 60, 60, 200}}, {{1100, 12, 0, 6}, {90, 220, 120, 230}},
+        {{0, 30, 1280, 690}, {0, 0, 0, 77}},     {{1270, 700, 40, 40}, {250, 200, 10, 100}},
+        {{-5, -7, 20, 20}, {10, 100, 250, 1}},   {{333, 211, 17, 3}, {255, 255, 255, 254}},
+    };
+    for (auto [w, h] : {std::pair{1920, 1080}, {3100, 1603}, {3840, 2400}, {1366, 768}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SDL_Window* window = SDL_CreateWindow("t", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        SDL_RenderSetLogicalSize(renderer, 1280, 720);
+        std::vector<uint32_t> drawn[2];
+        for (bool straight : {false, true}) {
+            allow_window_drawing(straight);
+            SDL_RenderFlush(renderer);
+            fill_with_noise(window);
+            for (const auto& [rect, colour] : fills) fill_blended(renderer, rect, colour);
+            SDL_RenderFlush(renderer);
+            drawn[straight] = shown(window);
+        }
+        allow_window_drawing(true);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < drawn[0].size(); ++i)
+            if (drawn[0][i] != drawn[1][i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at x " << first % w << ", y " << first / w << ": " << std::hex
+                              << drawn[0][first] << " through the renderer, " << drawn[1][first] << " straight";
+        SDL_RenderFlush(renderer);
+        fill_with_noise(window);
+        const std::vector<uint32_t> plain = shown(window);
+        EXPECT_NE(plain, drawn[1]);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+    }
+    SDL_Quit();
+}
+
 }  // namespace

@@ -287,6 +287,9 @@ struct EditorBuildJob {
     std::atomic<bool> cancel{false};
     std::vector<EditorJobResult> done;
     EditorJobCounts counts;
+    // The newest build that made a track, which a save of its course takes
+    // rather than building again (the worker's own).
+    std::shared_ptr<const EditorBuild> last;
     bool quit = false;
     std::thread worker;
 
@@ -324,12 +327,19 @@ struct EditorBuildJob {
             lock.unlock();
             EditorJobResult result;
             if (request.save) {
+                // the build just made of this course serves, when there is one
+                if (!(request.prebuilt && request.prebuilt->text == request.text) && last && last->text == request.text)
+                    request.prebuilt = last;
                 result = save(request);
             } else {
                 result.build = build(request, &cancel);
             }
             lock.lock();
             running = false;
+            if (result.build && result.build->built) last = result.build;
+            // a save that built its course did the build waiting for it
+            if (result.save && result.build && build_waiting && build_request.text == result.build->text)
+                build_waiting = false;
             if (result.build || result.save)
                 done.push_back(std::move(result));
             else

@@ -4,6 +4,7 @@
 #include "frontend/editor_state.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,21 @@ EditorState first() {
     return s;
 }
 
+// The first course at half its size (a lap too short to race, which only
+// warns), for the tests that build over and over: a quarter of the cells.
+EditorState small() {
+    EditorState s;
+    std::string error;
+    EXPECT_TRUE(editor_open(s,
+                            "size 500 320\nroad 22\ncorner 60 60 40\ncorner 440 60 40\ncorner 440 260 40\n"
+                            "corner 300 260 30\ncorner 240 190 30\ncorner 180 260 30\ncorner 60 260 40\n"
+                            "goal 0 0.3\n",
+                            "", "small", error))
+        << error;
+    EXPECT_FALSE(has_blocking(s.problems));
+    return s;
+}
+
 bool has_problem(const std::vector<CourseProblem>& problems, CourseProblemKind kind, int32_t corner = -2) {
     return std::any_of(problems.begin(), problems.end(),
                        [&](const CourseProblem& p) { return p.kind == kind && (corner == -2 || p.corner == corner); });
@@ -38,6 +54,48 @@ std::string kinds(const std::vector<CourseProblem>& problems) {
     std::string out;
     for (const CourseProblem& p : problems) out += p.text + "; ";
     return out;
+}
+
+// Saves the small course into `folder` as a player who may not write there,
+// and returns what the save said: as root (who writes anywhere) in a child
+// process that has given root up, else with the folder made read-only.
+bool save_as_other(const std::string& folder, std::string& error) {
+    if (geteuid() != 0) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        EditorState s = small();
+        const bool saved = editor_save(s, folder, 1, error);
+        fs::permissions(folder, fs::perms::owner_all);
+        return saved;
+    }
+    // the player must reach the folder, only not write in it
+    const fs::perms work = fs::status(test_env::work_dir()).permissions();
+    fs::permissions(test_env::work_dir(), fs::perms::others_exec, fs::perm_options::add);
+    int out[2];
+    if (pipe(out) != 0) return error = "no pipe", true;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string said;
+        bool saved = true;
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            said = "cannot give root up";
+        } else {
+            EditorState s = small();
+            saved = editor_save(s, folder, 1, said);
+        }
+        if (write(out[1], said.data(), said.size()) < 0) saved = true;
+        _exit(saved ? 0 : 1);
+    }
+    close(out[1]);
+    char buf[512];
+    ssize_t got;
+    error.clear();
+    while ((got = read(out[0], buf, sizeof buf)) > 0) error.append(buf, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::permissions(test_env::work_dir(), work);
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
 TEST(EditorState, NewCourseIsSoundAndBuildsWithNoProblem) {
@@ -269,29 +327,93 @@ TEST(EditorState, ProblemsShowAtTheirPlaceAsThePlayerWorks) {
     }
 }
 
+TEST(EditorState, ACornerGoesIntoTheNearestStraightAndTheGoalStaysPut) {
+    EditorState s = first();
+    double gx, gy, dx, dy;
+    ASSERT_TRUE(editor_goal_point(s.course, gx, gy, dx, dy));
+    EXPECT_EQ(dy, 0) << "the first course's goal straight runs across the grid";
+    // on the goal's straight, ahead of the goal: the goal keeps its place
+    const int32_t at = editor_add_corner(s, 700, 121);
+    ASSERT_EQ(at, 1);
+    EXPECT_EQ(s.course.corners[1].x, 700);
+    EXPECT_EQ(s.course.corners[1].y, 121);
+    EXPECT_EQ(s.selected, 1);
+    double hx, hy;
+    ASSERT_TRUE(editor_goal_point(s.course, hx, hy, dx, dy));
+    EXPECT_LT(std::hypot(hx - gx, hy - gy), 8)
+        << "the goal moved from " << gx << "," << gy << " to " << hx << "," << hy;
+    EXPECT_EQ(s.course.goal_corner, 0);
+    // behind it: the goal is now on the straight leaving the new corner
+    editor_undo(s);
+    ASSERT_EQ(editor_add_corner(s, 200, 119), 1);
+    EXPECT_EQ(s.course.goal_corner, 1);
+    ASSERT_TRUE(editor_goal_point(s.course, hx, hy, dx, dy));
+    EXPECT_LT(std::hypot(hx - gx, hy - gy), 8);
+    // deleting the corner again puts it back on the one straight
+    ASSERT_TRUE(editor_delete_corner(s, 1));
+    EXPECT_EQ(s.course.goal_corner, 0);
+    ASSERT_TRUE(editor_goal_point(s.course, hx, hy, dx, dy));
+    EXPECT_LT(std::hypot(hx - gx, hy - gy), 8);
+    EXPECT_TRUE(s.problems.empty()) << kinds(s.problems);
+    // beside a corner, between two straights: the one it lengthens least
+    ASSERT_EQ(editor_add_corner(s, 905, 300), 2) << "the right-hand straight, from corner 1 to 2";
+    // corners after the new one keep the goal on its straight
+    EditorState t = first();
+    ASSERT_TRUE(editor_set_goal(t, 2, 0.5));
+    ASSERT_EQ(editor_add_corner(t, 500, 100), 1);
+    EXPECT_EQ(t.course.goal_corner, 3);
+    // the goal by a click: on the straight nearest, where it passes
+    ASSERT_TRUE(editor_place_goal(t, 120 + 10, 300));
+    EXPECT_EQ(t.course.goal_corner, 7) << "the straight from the last corner back to the first";
+    ASSERT_TRUE(editor_goal_point(t.course, hx, hy, dx, dy));
+    EXPECT_NEAR(hy, 300, 4);
+    EXPECT_EQ(hx, 120);
+    EXPECT_TRUE(editor_goal_at(t.course, 125, 302, 6));
+    EXPECT_FALSE(editor_goal_at(t.course, 125, 340, 6));
+    // hit tests: the corner nearest within the reach
+    EXPECT_EQ(editor_corner_at(t.course, 883, 515, 10), 3);
+    EXPECT_EQ(editor_corner_at(t.course, 860, 500, 10), -1);
+}
+
 // The grid's checks come with the build, and count for the course they were
 // made of only.
 TEST(EditorState, TheBuildAddsTheGridsProblemsForItsRevisionOnly) {
-    EditorState s = first();
+    EditorState s = small();
     editor_start_build(s, 2);
     editor_wait(s);
     ASSERT_TRUE(s.build);
-    EXPECT_TRUE(editor_problems(s).empty());
+    EXPECT_FALSE(has_blocking(editor_problems(s)));
     // a change drops the build at once, and the problems are the shape's again
-    ASSERT_TRUE(editor_set_radius(s, 1, 12));
+    ASSERT_TRUE(editor_set_radius(s, 1, 6));
     EXPECT_FALSE(s.build);
     EXPECT_TRUE(has_problem(editor_problems(s), CourseProblemKind::too_tight, 1));
     // undoing back to a course that was built shows its build again
     editor_undo(s);
     ASSERT_TRUE(s.build);
     EXPECT_EQ(s.build->text, s.text);
+
+    // a figure eight through its declared crossing: the shape is sound, the
+    // progress map finds the shortcut
+    std::string error;
+    ASSERT_TRUE(editor_open(s,
+                            "size 1200 800\nroad 60\nkerb 0\ncorner 150 150 60\ncorner 450 150 60\n"
+                            "corner 750 650 60\ncorner 1050 650 60\ncorner 1050 150 60\ncorner 750 150 60\n"
+                            "corner 450 650 60\ncorner 150 650 60\ngoal 0 0.2\ncrossing 600 400 200\n",
+                            "", "eight", error))
+        << error;
+    EXPECT_FALSE(has_blocking(s.problems)) << kinds(s.problems);
+    editor_start_build(s, 2);
+    editor_wait(s);
+    ASSERT_TRUE(s.build);
+    EXPECT_FALSE(s.build->built);
+    EXPECT_TRUE(has_problem(editor_problems(s), CourseProblemKind::shortcut)) << kinds(editor_problems(s));
 }
 
 TEST(EditorState, ANewerChangeCancelsTheBuildAndAStaleResultNeverShows) {
-    EditorState s = first();
+    EditorState s = small();
     // a build asked for, then the course changes before it can be taken
     editor_start_build(s, 1);
-    ASSERT_TRUE(editor_move_corner(s, 1, 860, 140));
+    ASSERT_TRUE(editor_move_corner(s, 1, 430, 70));
     editor_wait(s);
     EXPECT_FALSE(s.build) << "the build of the course before the change is not shown";
     EXPECT_TRUE(s.kept == nullptr || s.kept->text != s.text);
@@ -304,7 +426,7 @@ TEST(EditorState, ANewerChangeCancelsTheBuildAndAStaleResultNeverShows) {
     // builds asked for one after another: the older ones are cancelled or
     // dropped, only the newest course's shows
     for (int k = 0; k < 6; ++k) {
-        ASSERT_TRUE(editor_move_corner(s, 1, 860 - 10 * k, 120));
+        ASSERT_TRUE(editor_move_corner(s, 1, 430 - 5 * k, 60));
         editor_start_build(s, 2);
         editor_poll(s);
         EXPECT_TRUE(!s.build || s.build->text == s.text) << "only a build of the course as it is shows";
@@ -407,17 +529,13 @@ TEST(EditorState, SaveWritesATrackThatLoadsAndFailsCleanly) {
     EXPECT_FALSE(editor_save(s, folder, 2, error));
     EXPECT_EQ(error.rfind("cannot write " + folder + "first.trk", 0), 0u) << error;
 
-    // a folder without write permission (root writes there all the same)
+    // a folder the player may not write in
     const std::string locked = test_env::work_dir() + "/locked/";
     fs::create_directories(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool saved = editor_save(s, locked, 2, error);
-    fs::permissions(locked, fs::perms::owner_all);
-    if (geteuid() != 0) {
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(error.rfind("cannot write " + locked + "first.course", 0), 0u) << error;
-        EXPECT_TRUE(fs::is_empty(locked));
-    }
+    EXPECT_FALSE(save_as_other(locked, error));
+    EXPECT_EQ(error.rfind("cannot write " + locked + "small.course: ", 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(locked));
 }
 
 }  // namespace

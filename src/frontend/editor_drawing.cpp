@@ -229,10 +229,17 @@ void draw_goal(EditorScreen& sc, const EditorSession& session) {
                          b = on_screen(sc, session.view, gx + nx * half, gy + ny * half);
         push_line(v, a.x, a.y, b.x, b.y, w + 4, SDL_Color{kGold.r, kGold.g, kGold.b, 110});
     }
+    if (sc.goal_drag && sc.pointer_in) {
+        // where it goes when let go: the straight under the pointer
+        push_disc(v, sc.px, sc.py, 5, kGold);
+    }
     flush(sc.renderer, v);
     if (lit) {
-        const SDL_FPoint at = on_screen(sc, session.view, gx + nx * half, gy + ny * half);
-        text_at(sc, sc.small, "start and goal", at.x + 8, at.y - 6, kGold);
+        // beside the line's right-hand end, clear of the line itself
+        const SDL_FPoint e0 = on_screen(sc, session.view, gx + nx * half, gy + ny * half),
+                         e1 = on_screen(sc, session.view, gx - nx * half, gy - ny * half);
+        const SDL_FPoint at = sc.goal_drag ? SDL_FPoint{sc.px, sc.py} : e0.x >= e1.x ? e0 : e1;
+        text_at(sc, sc.small, sc.goal_drag ? "start and goal here" : "start and goal", at.x + 8, at.y - 6, kGold);
     }
 }
 

@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t kGridStep = 50;
 // A handle is hit within this many logical pixels.
 constexpr double kHandleReach = 11;
+// A dragged corner snaps to a neighbour's line within this many.
+constexpr double kSnapPixels = 6;
 
 void say(EditorScreen& sc, const std::string& text, bool bad, uint32_t now) {
     sc.status = text;
@@ -440,7 +442,6 @@ bool open_editor_session(EditorSession& session, const std::string& course_path,
         if (!name.empty()) fresh.state.name = name;
         // A shipped track's description is a start for one of the player's own.
         const std::string folder = own_tracks_dir();
-        std::error_code ec;
         if (folder.empty() || std::filesystem::path(course_path).parent_path().lexically_normal() !=
                                   std::filesystem::path(folder).parent_path().lexically_normal())
             fresh.state.path.clear();
@@ -482,6 +483,9 @@ EditorExit run_editor(SDL_Window* window, SDL_Renderer* renderer, bool& fullscre
             find_hover(sc, session);
         }
         const uint32_t now = clock();
+        // a dragged corner lines up with a neighbour's x or y within a few
+        // pixels: axis-aligned straights (a goal straight must be one) come easily
+        s.snap = kSnapPixels / session.view.ppc;
         editor_poll(s);
         if (editor_build_due(s, now)) editor_start_build(s, worker_threads());
         take_save(sc, s, now);

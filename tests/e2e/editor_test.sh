@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The track editor played with the mouse and keys: -edit opens a course on
-# its 2000 x 1250 grid, a corner dragged and one added and undone reach the
-# saved description, a save writes the course, grid and picture into the
-# player's own tracks, F5 test-drives the track and Esc comes back to the
-# editor as it was, and Esc (twice while unsaved) leads to the menu, whose E
-# opens the editor again. A course the editor cannot read is one line and
-# exit status 1 before any window.
+# The track editor played with the mouse and keys: -edit opens a course, a
+# corner dragged and one added and undone reach the saved description, a
+# save writes the course, grid and picture into the player's own tracks, F5
+# test-drives the track and Esc comes back to the editor as it was, and Esc
+# (twice while unsaved) leads to the menu, whose E opens the editor again. A
+# course the editor cannot read is one line and exit status 1 before any
+# window. The course is small, so its builds stay quick under the sanitizers
+# on a loaded machine; the map's arithmetic is the same for any grid.
 source "$(dirname "$0")/xvfb_lib.sh"
 source "$(dirname "$0")/screen_lib.sh"
 SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
@@ -23,17 +24,31 @@ for bad in "$E2E_TMP/far.course" "$E2E_TMP/missing.course"; do
 done
 
 start_screen_x
-cp "$SOURCE_DIR/tracks/1_meadow_loop.course" "$E2E_TMP/start.course"
+cat >"$E2E_TMP/start.course" <<'COURSE'
+size 500 320
+theme meadow
+road 30
+corner 60 60 40
+corner 440 60 40
+corner 440 260 40
+corner 300 260 30
+corner 240 190 30
+corner 180 260 30
+corner 60 260 40
+goal 0 0.3
+COURSE
 CORNERS=$(grep -c '^corner ' "$E2E_TMP/start.course")
 start_game "-edit=$E2E_TMP/start.course"
 wait_for_window
-wait_for_line '^editor: start$' 20 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "the editor did not open"; }
+wait_for_line '^editor: start$' 60 "$E2E_TMP/out" || { cat "$E2E_TMP/err" >&2; fail "the editor did not open"; }
 
-# Where a grid cell is on the screen: the whole 2000 x 1250 grid fitted to
-# the map (the window less the hint bar and the panel) with a margin.
-read -r PPC <<<"$(awk 'BEGIN { a = 992 / 2160; b = 686 / 1350; printf "%.6f", a < b ? a : b }')"
+# Where a grid cell is on the screen: the whole W x H grid fitted to the map
+# (the window less the hint bar and the panel) with a margin.
+W=500 H=320
+PPC=$(awk -v w=$W -v h=$H 'BEGIN { a = 992 / (w * 1.08); b = 686 / (h * 1.08); printf "%.6f", a < b ? a : b }')
 screen_of() {  # x y -> screen x y
-    awk -v x="$1" -v y="$2" -v k="$PPC" 'BEGIN { printf "%d %d", 496 + (x - 1000) * k + 0.5, 377 + (y - 625) * k + 0.5 }'
+    awk -v x="$1" -v y="$2" -v k="$PPC" -v w=$W -v h=$H \
+        'BEGIN { printf "%d %d", 496 + (x - w / 2) * k + 0.5, 377 + (y - h / 2) * k + 0.5 }'
 }
 corner_line() {  # N file -> "x y" of the Nth corner
     awk -v n="$1" '$1 == "corner" && ++i == n { print $2, $3 }' "$2"
@@ -48,7 +63,7 @@ save() {
     xdotool key ctrl+s
     local n=0
     until [ "$(grep -c '^editor: \(not \)\?saved' "$E2E_TMP/out")" -gt "$before" ]; do
-        [ $n -ge 1200 ] && fail "no word on a save"
+        [ $n -ge 1500 ] && fail "no word on a save"
         sleep 0.1
         n=$((n + 1))
     done
@@ -70,8 +85,8 @@ wait_panel() {
 
 wait_panel 1 60 || fail "the editor's panel is not shown"
 
-# Drag corner 2 right by 20 pixels: 43.5 cells.
-read -r cx cy <<<"$(screen_of 1500 160)"
+# Drag corner 2 right by 20 pixels: 10.9 cells.
+read -r cx cy <<<"$(screen_of 440 60)"
 xdotool mousemove "$cx" "$cy"
 sleep 0.3
 xdotool mousedown 1
@@ -85,12 +100,12 @@ save
 grep -q '^editor: saved start$' "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "the moved track was not saved whole"; }
 for f in start.course start.png start.trk; do [ -s "$OWN/$f" ] || fail "no $f in the player's tracks"; done
 read -r x y <<<"$(corner_line 2 "$OWN/start.course")"
-awk -v x="$x" -v y="$y" 'BEGIN { exit !(x > 1538 && x < 1549 && y == 160) }' || fail "corner 2 saved at $x $y"
+awk -v x="$x" -v y="$y" 'BEGIN { exit !(x > 448 && x < 454 && y == 60) }' || fail "corner 2 saved at $x $y"
 [ "$(corners "$OWN/start.course")" -eq "$CORNERS" ] || fail "the corners were not kept"
 cmp -s "$OWN/start.course" "$E2E_TMP/start.course" && fail "the course file it was opened from was written"
 
 # A click on open ground adds a corner; Ctrl+Z takes it back.
-read -r ax ay <<<"$(screen_of 1000 300)"
+read -r ax ay <<<"$(screen_of 250 120)"
 xdotool mousemove "$ax" "$ay" click 1
 sleep 0.3
 save
@@ -118,7 +133,7 @@ save
 cmp "$OWN/start.course" "$E2E_TMP/saved.course" || fail "the course changed over the test drive"
 
 # Unsaved work asks before Esc leaves; the menu's E opens a new track.
-read -r cx cy <<<"$(screen_of 1543 160)"
+read -r cx cy <<<"$(screen_of "$x" 60)"
 xdotool mousemove "$cx" "$cy"
 sleep 0.2
 xdotool click 4

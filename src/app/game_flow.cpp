@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/game_loop.h"
+#include "app/join_address_file.h"
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/install_paths.h"
@@ -57,6 +58,12 @@ void GameLoop::initial_setup() {
     // same file may ever come to clear.
     if (!data_dir().empty()) remove_stale_temp_files(data_dir());
     stage_.set_slots(scan_track_slots());
+    // The menu's join field offers the address last joined at, unless the
+    // command line names one.
+    std::string why;
+    stored_join_address_ = read_join_address(join_address_path(), why);
+    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+    if (join_address_.empty()) join_address_ = stored_join_address_;
 
     // A network race from the command line starts hosting or joining at
     // once, on the command line's track and laps.

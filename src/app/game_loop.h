@@ -184,6 +184,7 @@ class GameLoop {
     // What the menu shows in its join field: the last address typed there
     // or given to -join.
     std::string join_address_;
+    std::string stored_join_address_;  // as last_join_address.txt holds it
     // The track editor's course, kept while its track is test-driven.
     std::unique_ptr<EditorSession> editor_;
     NetRequest pending_network_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/game_loop.h"
+#include "app/join_address_file.h"
 #include "audio/audio_engine.h"
 #include "base/clock.h"
 #include "base/file_names.h"
@@ -125,6 +126,13 @@ void GameLoop::begin_network_race() {
     const NetLink& link = net_.link();
     const bool host = net_.hosting();
     const RaceChoice choice = host ? link.cfg.hello.choice : link.peer_hello.choice;
+    if (!host && !join_address_.empty() && join_address_ != stored_join_address_) {
+        // It worked: the join field offers it next time.
+        if (write_join_address(join_address_path(), join_address_))
+            stored_join_address_ = join_address_;
+        else
+            std::fprintf(stderr, "could not write last_join_address.txt\n");
+    }
     if (!host) {
         const std::string& path = link.cfg.tracks[static_cast<size_t>(link.track_index)].path;
         if (path != stage_.path()) {

@@ -302,7 +302,6 @@ void peer_connected(NetLink& link, ENetPeer* peer, uint32_t now, std::vector<Net
 void turn_away_third(NetLink& link, ENetPeer* peer, std::vector<NetEvent>& events) {
     ++link.counters.third_peers;
     std::string who = address_text(peer->address);
-    say(link.cfg.log, "net: refused %s: the host already has a player", who.c_str());
     // It never learns the session: a refusal is the one message it takes
     // without one.
     Message m;
@@ -310,6 +309,11 @@ void turn_away_third(NetLink& link, ENetPeer* peer, std::vector<NetEvent>& event
     m.session = 0;
     m.sequence = 1;
     m.refusal.reason = RefuseReason::busy;
+    // A computer still being greeted may yet go (or say nothing and be
+    // dropped): the place may be free in a moment.
+    if (link.state == LinkState::handshaking)
+        m.refusal.detail = "another computer is joining it; try again in a moment";
+    say(link.cfg.log, "net: refused %s: %s", who.c_str(), refusal_text(m.refusal).c_str());
     send_now(link, peer, kControlChannel, true, encode_message(m));
     let_go(peer);
     NetEvent& e = events.emplace_back();

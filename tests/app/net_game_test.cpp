@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/join_address_file.h"
 #include "app/race_screen.h"
 #include "frontend/menu_names.h"
 #include "game_test_support.h"
@@ -111,6 +112,9 @@ TEST_F(NetGameTest, BothRaceTheHostsRaceEachAloneWithTheOtherCarAndTheLocalCarAn
     EXPECT_EQ(joiner->screen().mode(), ViewMode::p2_solo);
     EXPECT_EQ(game->network().local(), 0);
     EXPECT_EQ(joiner->network().local(), 1);
+    // The joining side's menu offers the address again next time.
+    EXPECT_EQ(test_env::read_text(join_address_path()),
+              "127.0.0.1:" + std::to_string(net_local_port(game->network().link())) + "\n");
 
     // Each holds accelerate: its own car moves in that frame, before the
     // other computer has heard of it.

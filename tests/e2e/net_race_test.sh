@@ -69,9 +69,12 @@ for pid in "$HOST_PID" "$JOIN_PID"; do
     wait "$pid" || { dump; fail "a side ended with status $?"; }
 done
 
-# A computer-driven car keeps no records, ghosts or head-to-head.
+# A computer-driven car keeps no records, ghosts or head-to-head; the joining
+# side keeps the address it joined at.
+[ "$(cat "$E2E_TMP/join/xdg/Dustlap/last_join_address.txt" 2>/dev/null)" = "127.0.0.1:$PORT" ] ||
+    fail "the joining side did not keep the address it joined at"
 for side in host join; do
-    stored=$(find "$E2E_TMP/$side/xdg" -type f ! -name last_player_names.txt)
+    stored=$(find "$E2E_TMP/$side/xdg" -type f ! -name last_player_names.txt ! -name last_join_address.txt)
     [ -z "$stored" ] || fail "$side kept files for a computer-driven car: $stored"
 done
 echo "net_race: ok ($(hash_of host))"

@@ -272,6 +272,29 @@ TEST_F(NetLinkTest, AThirdComputerIsTurnedAwayAndTheRaceGoesOn) {
     EXPECT_EQ(join.link.state, LinkState::ready);
 }
 
+// While the host is still greeting a computer that says nothing, a player
+// who joins is told to try again, and can once the silent one is dropped.
+TEST_F(NetLinkTest, AComputerJoiningWhileAnotherIsGreetedIsToldToTryAgain) {
+    Side host, player;
+    ASSERT_TRUE(net_host(host.link, host_config(), 0));
+    Rogue silent;
+    ASSERT_TRUE(silent.connect(net_local_port(host.link)));
+    ASSERT_TRUE(pump_with(
+        {&host}, [&] { return silent.got(MessageType::hello); }, [&] { silent.service(); }));
+    ASSERT_EQ(host.link.state, LinkState::handshaking);
+    ASSERT_TRUE(net_join(player.link, join_config(), "127.0.0.1", net_local_port(host.link)));
+    ASSERT_TRUE(pump_with(
+        {&host, &player}, [&] { return player.link.state == LinkState::ended; }, [&] { silent.service(); }));
+    EXPECT_EQ(player.link.end_text,
+              "the host already has a player (another computer is joining it; try again in a moment)");
+
+    ASSERT_TRUE(pump_with(
+        {&host}, [&] { return host.link.state == LinkState::listening; }, [&] { silent.service(); }, 4000, 5));
+    Side again;
+    ASSERT_TRUE(net_join(again.link, join_config(), "127.0.0.1", net_local_port(host.link)));
+    ASSERT_TRUE(pump({&host, &again}, [&] { return both_ready(host, again); }));
+}
+
 // Both sides drive 400 steps through a network that delays each packet by
 // 30 +- 25 ms and loses 30 % of the inputs; every input must arrive, in
 // order, because each packet repeats what the other side has not acknowledged.

@@ -64,7 +64,9 @@ TEST(SkidMarksInTheWindow, BlendAsTheRenderersTrianglesDo) {
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         ASSERT_NE(renderer, nullptr) << SDL_GetError();
         SDL_RenderSetLogicalSize(renderer, 1280, 720);
-        for (int level : {0, 5}) {
+        // 2 pixels a cell as on the shipped tracks, where a quad is under a
+        // pixel long, and close up, where it is several
+        for (auto [k, level] : {std::pair{2.0, 0}, {2.0, 5}, {23.7, 0}, {23.7, 5}}) {
             zoom_level = level;
             std::vector<uint32_t> drawn[2];
             for (bool straight : {false, true}) {
@@ -72,8 +74,8 @@ TEST(SkidMarksInTheWindow, BlendAsTheRenderersTrianglesDo) {
                 SDL_RenderFlush(renderer);
                 fill_with_noise(window);
                 SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-                draw_skid_marks(renderer, trail, 3.3, -7.6, 23.7, ViewRect{0, 0, 640, 720}, now);
-                draw_skid_marks(renderer, trail, -2.1, 5.2, 23.7, ViewRect{640, 0, 640, 720}, now);
+                draw_skid_marks(renderer, trail, 3.3, -7.6, k, ViewRect{0, 0, 640, 720}, now);
+                draw_skid_marks(renderer, trail, -2.1, 5.2, k, ViewRect{640, 0, 640, 720}, now);
                 SDL_RenderFlush(renderer);
                 drawn[straight] = shown(window);
             }
@@ -81,18 +83,20 @@ TEST(SkidMarksInTheWindow, BlendAsTheRenderersTrianglesDo) {
             size_t differ = 0, first = 0;
             for (size_t i = 0; i < drawn[0].size(); ++i)
                 if (drawn[0][i] != drawn[1][i] && differ++ == 0) first = i;
-            EXPECT_EQ(differ, 0u) << "zoom " << level << ": first at x " << first % w << ", y " << first / w << ": "
-                                  << std::hex << drawn[0][first] << " through the renderer, " << drawn[1][first]
-                                  << " straight";
-            // and marks were drawn, in both views
+            EXPECT_EQ(differ, 0u) << "k " << k << ", zoom " << level << ": first at x " << first % w << ", y "
+                                  << first / w << ": " << std::hex << drawn[0][first] << " through the renderer, "
+                                  << drawn[1][first] << " straight";
+            // and marks were drawn (close up, in both views)
             SDL_RenderFlush(renderer);
             fill_with_noise(window);
             const std::vector<uint32_t> plain = shown(window);
             size_t marked[2] = {0, 0};
             for (size_t i = 0; i < plain.size(); ++i)
                 if (plain[i] != drawn[1][i]) ++marked[int(i % w) >= w / 2];
-            EXPECT_GT(marked[0], 1000u);
-            EXPECT_GT(marked[1], 300u);
+            EXPECT_GT(marked[0], k < 10 ? 100u : 1000u);
+            if (k > 10) {
+                EXPECT_GT(marked[1], 300u);
+            }
         }
         SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(window);

@@ -173,6 +173,10 @@ void push_undo(EditorState& s, Course before, int32_t selected, std::string what
 // when the course would no longer read back; true without a step when nothing
 // changes.
 bool commit(EditorState& s, Course next, const std::string& what, bool merge = false) {
+    // a change in the middle of a drag (a key pressed while the button is
+    // held) ends the drag first, as its own step, so the drag never holds a
+    // corner that has gone
+    if (s.drag.active) editor_end_drag(s);
     const std::string text = course_text(next);
     Course back;
     std::string why;
@@ -606,7 +610,7 @@ bool editor_begin_drag(EditorState& s, int32_t corner, double x, double y) {
 }
 
 bool editor_drag_to(EditorState& s, double x, double y) {
-    if (!s.drag.active) return false;
+    if (!s.drag.active || !valid_corner(s.course, s.drag.corner)) return false;
     CoursePoint& p = s.course.corners[static_cast<size_t>(s.drag.corner)];
     const P q =
         snapped(s.course, s.drag.corner, within_reach(s.course, x + s.drag.grab_dx, y + s.drag.grab_dy), s.snap);
@@ -740,6 +744,9 @@ bool editor_set_grid_size(EditorState& s, int32_t width, int32_t height) {
         int64_t{width} * height > kCourseMaxCells)
         return refuse(s, "a grid is " + std::to_string(kCourseMinSide) + " to " + std::to_string(kCourseMaxSide) +
                              " cells a side, and at most " + std::to_string(kCourseMaxCells) + " cells");
+    for (size_t i = 0; i < s.course.corners.size(); ++i)
+        if (s.course.corners[i].radius > std::max(width, height))
+            return refuse(s, "corner " + std::to_string(i) + "'s radius is larger than that grid");
     Course next = s.course;
     next.width = width;
     next.height = height;
@@ -771,12 +778,16 @@ bool editor_place_goal(EditorState& s, double x, double y) {
     return editor_set_goal(s, best, fraction);
 }
 
-bool editor_undo(EditorState& s) {
+namespace {
+
+// Undo and redo: the course from the top of one list, the course as it is
+// onto the other.
+bool step_across(EditorState& s, std::vector<EditorStep>& from, std::vector<EditorStep>& to) {
     if (s.drag.active) editor_end_drag(s);
-    if (s.undo.empty()) return false;
-    EditorStep step = std::move(s.undo.back());
-    s.undo.pop_back();
-    s.redo.push_back(EditorStep{std::move(s.course), s.selected, step.what});
+    if (from.empty()) return false;
+    EditorStep step = std::move(from.back());
+    from.pop_back();
+    to.push_back(EditorStep{std::move(s.course), s.selected, step.what});
     s.course = std::move(step.course);
     s.selected = valid_corner(s.course, step.selected) ? step.selected : -1;
     s.open_step.clear();
@@ -784,17 +795,14 @@ bool editor_undo(EditorState& s) {
     return true;
 }
 
+}  // namespace
+
+bool editor_undo(EditorState& s) {
+    return step_across(s, s.undo, s.redo);
+}
+
 bool editor_redo(EditorState& s) {
-    if (s.drag.active) editor_end_drag(s);
-    if (s.redo.empty()) return false;
-    EditorStep step = std::move(s.redo.back());
-    s.redo.pop_back();
-    s.undo.push_back(EditorStep{std::move(s.course), s.selected, step.what});
-    s.course = std::move(step.course);
-    s.selected = valid_corner(s.course, step.selected) ? step.selected : -1;
-    s.open_step.clear();
-    changed(s);
-    return true;
+    return step_across(s, s.redo, s.undo);
 }
 
 // ---------------------------------------------------------------- building

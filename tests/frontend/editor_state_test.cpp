@@ -217,6 +217,18 @@ TEST(EditorState, ADragIsOneUndoStepAndACancelLeavesNone) {
     editor_undo(s);
     EXPECT_EQ(s.text, moved);
 
+    // a change while the drag is on ends it first, as a step of its own
+    const size_t steps = s.undo.size();
+    editor_begin_drag(s, 6, 120, 520);
+    editor_drag_to(s, 130, 520);
+    ASSERT_TRUE(editor_delete_corner(s, 6));
+    EXPECT_FALSE(s.drag.active);
+    EXPECT_FALSE(editor_drag_to(s, 140, 520));
+    EXPECT_EQ(s.undo.size(), steps + 2);
+    editor_undo(s);
+    editor_undo(s);
+    EXPECT_EQ(s.text, moved);
+
     // a drag lines a corner up with its neighbours within the snap distance
     s.snap = 6;
     editor_begin_drag(s, 1, 880, 120);
@@ -274,6 +286,12 @@ TEST(EditorState, EditsBeyondTheFormatsBoundsAreRefused) {
     ASSERT_TRUE(editor_set_width(s, 5, 50));
     EXPECT_EQ(s.course.corners[4].width, 30);
     EXPECT_EQ(s.course.corners[6].width, 50);
+
+    ASSERT_TRUE(editor_set_radius(s, 0, 400));
+    EXPECT_FALSE(editor_set_grid_size(s, 390, 300));
+    EXPECT_EQ(s.refusal, "corner 0's radius is larger than that grid");
+    EXPECT_FALSE(editor_set_grid_size(s, 400, 300));
+    EXPECT_EQ(s.refusal, "corner 1 lies far off the grid") << "the parser's own words";
 
     // deleting down to three corners, not below
     EditorState d = first();

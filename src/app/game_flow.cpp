@@ -171,6 +171,9 @@ void GameLoop::front_screens(bool start_music, bool open_help, bool editor_first
                 }
                 continue;
             }
+            // The menu needs no course: its builds and undo steps go now
+            // rather than sit in memory through the races.
+            editor_.reset();
             editor = false;
             start_music = true;
             continue;

@@ -146,6 +146,15 @@ wait_panel 0 60 || fail "a second Esc did not leave"
 sleep 2
 xdotool key e
 wait_for_line '^editor: my_track$' 60 "$E2E_TMP/out" || { cat "$E2E_TMP/out" >&2; fail "E in the menu did not open the editor"; }
+# Back to the menu (a new track is unsaved work) to quit from there: a quit
+# from the editor waits for the grid of a build under way, which under the
+# sanitizers on a loaded machine takes longer than a quit may.
+wait_panel 1 60 || fail "the new track's editor is not shown"
+xdotool key Escape
+sleep 0.5
+xdotool key Escape
+wait_panel 0 60 || fail "the new track's editor did not leave"
+sleep 1
 
 stop_game
 grep -v '^\(display\|renderer\):' "$E2E_TMP/err" | grep . && fail "unexpected lines on stderr"

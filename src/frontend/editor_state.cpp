@@ -64,14 +64,21 @@ double segment_distance(P q, P a, P b, double& t) {
 
 // The straight leaving corner i, from the end of its arc to the start of the
 // next one's, as the builder lays it; corner to corner when the arcs overlap.
+// How far the road turns at corner k (0 .. pi).
+double turn_at(const Course& c, int32_t k) {
+    const P u_in = unit(sub(corner_at(c, k), corner_at(c, k - 1)));
+    const P u_out = unit(sub(corner_at(c, k + 1), corner_at(c, k)));
+    return std::fabs(std::atan2(u_in.x * u_out.y - u_in.y * u_out.x, u_in.x * u_out.x + u_in.y * u_out.y));
+}
+
+// How much of each straight beside it corner k's arc takes, as the builder
+// lays it (a turn back on itself counts as nearly so).
+double tangent_at(const Course& c, int32_t k) {
+    return c.corners[static_cast<size_t>(wrap(k, corner_count(c)))].radius * std::tan(std::min(turn_at(c, k), 3.0) / 2);
+}
+
 void straight_of(const Course& c, int32_t i, P& a, P& b) {
-    auto tangent = [&](int32_t k) {
-        const P u_in = unit(sub(corner_at(c, k), corner_at(c, k - 1)));
-        const P u_out = unit(sub(corner_at(c, k + 1), corner_at(c, k)));
-        const double turn = std::atan2(u_in.x * u_out.y - u_in.y * u_out.x, u_in.x * u_out.x + u_in.y * u_out.y);
-        return c.corners[static_cast<size_t>(wrap(k, corner_count(c)))].radius *
-               std::tan(std::min(std::fabs(turn), 3.0) / 2);
-    };
+    auto tangent = [&](int32_t k) { return tangent_at(c, k); };
     const P p = corner_at(c, i), q = corner_at(c, i + 1);
     const P u = unit(sub(q, p));
     const double room = len(sub(q, p)), t0 = tangent(i), t1 = tangent(i + 1);
@@ -574,13 +581,21 @@ int32_t editor_add_corner(EditorState& s, double x, double y) {
     p.y = q.y;
     p.width = a.width;
     p.kerb = a.kerb;
-    // as tight as its neighbours, and short enough to leave each of its
-    // straights room for the arcs at both ends
-    const double room = std::min(std::hypot(p.x - a.x, p.y - a.y), std::hypot(p.x - b.x, p.y - b.y));
-    p.radius = std::max(kEditorMinRadius, round_cells(std::min({a.radius, b.radius, room * 0.3})));
     Course next = c;
     const int32_t at = after + 1;
+    p.radius = std::min(a.radius, b.radius);
     next.corners.insert(next.corners.begin() + at, p);
+    // No wider than its neighbours, and tight enough that its arc fits on
+    // both its straights beside the arcs of the corners at their other ends
+    // (whose turns the new corner changes): a click on a sound course gives
+    // a sound course wherever a radius can make it one.
+    const double half_turn = std::min(turn_at(next, at), 3.0) / 2;
+    if (half_turn > 1e-6) {
+        const double room_in = len(sub(corner_at(next, at), corner_at(next, at - 1))) - tangent_at(next, at - 1);
+        const double room_out = len(sub(corner_at(next, at + 1), corner_at(next, at))) - tangent_at(next, at + 1);
+        const double fits = std::floor(std::min(room_in, room_out) / std::tan(half_turn));
+        next.corners[static_cast<size_t>(at)].radius = std::clamp(fits, kEditorMinRadius, p.radius);
+    }
     if (c.goal_corner > after) ++next.goal_corner;
     // the goal stays where it was: on the straight before the new corner or
     // on the one after it

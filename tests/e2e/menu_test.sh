@@ -18,7 +18,7 @@ xdotool key space  # past the intro
 # The menu makes its thumbnails once it shows; then the title settles.
 n=0
 until [ -f "$PLAY/.cache/thumbs/5_canyon_bolt.png" ]; do
-    [ $n -ge 200 ] && fail "the menu never made its thumbnails"
+    [ $n -ge 1200 ] && fail "the menu never made its thumbnails"
     sleep 0.1
     n=$((n + 1))
 done

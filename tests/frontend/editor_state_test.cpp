@@ -393,6 +393,27 @@ TEST(EditorState, ACornerGoesIntoTheNearestStraightAndTheGoalStaysPut) {
     EXPECT_EQ(editor_corner_at(t.course, 860, 500, 10), -1);
 }
 
+// A click never leaves corners crowded where a tighter new corner would
+// not be: its radius is chosen to fit.
+TEST(EditorState, ANewCornersRadiusFitsWhereAnyRadiusCould) {
+    int sound = 0, clicks = 0;
+    for (int y = 30; y < 640; y += 50)
+        for (int x = 30; x < 1000; x += 50) {
+            EditorState s = first();
+            const int32_t at = editor_add_corner(s, x, y);
+            ASSERT_GE(at, 0) << x << "," << y << ": " << s.refusal;
+            ++clicks;
+            if (!has_problem(s.problems, CourseProblemKind::crowded)) {
+                sound += s.problems.empty();
+                continue;
+            }
+            ASSERT_TRUE(editor_set_radius(s, at, kEditorMinRadius));
+            EXPECT_TRUE(has_problem(s.problems, CourseProblemKind::crowded))
+                << "a click at " << x << "," << y << " crowded corners a tighter radius would not";
+        }
+    EXPECT_GT(sound, clicks / 4) << "most clicks near the road give a sound course";
+}
+
 // The grid's checks come with the build, and count for the course they were
 // made of only.
 TEST(EditorState, TheBuildAddsTheGridsProblemsForItsRevisionOnly) {

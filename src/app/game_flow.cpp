@@ -79,9 +79,7 @@ void GameLoop::initial_setup() {
     std::vector<std::string> conf_problems = inputs_.open_gamepads(input_conf_path(data_dir()));
     if (!conf_problems.empty()) raise_problem(overlays_.problems(), std::move(conf_problems));
 
-    int mode = 0, laps = kLapTable[0], slot = 0;
     bool menu_started = false;
-    MenuTrackChoice choice;
     if (network) {
         race_.set_mode(options_.start_laps < 1, options_.start_laps);
         // The players' names as the menu last kept them: the host races
@@ -89,27 +87,18 @@ void GameLoop::initial_setup() {
         race_.name(1) = kDefaultRedName;
         race_.name(2) = kDefaultBlueName;
         read_names_file(names_file_path(), race_.name(1), race_.name(2));
+    } else if (options_.edit) {
+        front_screens(true, false, open_editor(options_.edit_path, ""), &menu_started);
     } else if (options_.menu || options_.help_screen) {
-        MenuNetwork network_choice{join_address_};
-        if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &menu_started, &race_.name(1),
-                      &race_.name(2), options_.help_screen, now_ticks, &overlays_.problems(), &options_.lap_table,
-                      &network_choice, &choice))
-            running_ = false;
-        apply_menu_choice(mode, laps, slot, choice.own_track);
-        take_menu_network(network_choice);
+        front_screens(true, options_.help_screen, false, &menu_started);
     } else if (straight_in) {
         race_.set_mode(options_.start_laps < 1, options_.start_laps);
     } else {
         // The intro has started the menu music already; the menu carries it on.
-        const bool go_on =
-            run_intro(window_, renderer_, audio_, fonts_, fullscreen_, now_ticks, {}, &overlays_.problems());
-        MenuNetwork network_choice{join_address_};
-        if (!go_on || !run_menu(window_, renderer_, audio_, fullscreen_, false, &mode, &laps, &slot, &menu_started,
-                                &race_.name(1), &race_.name(2), false, now_ticks, &overlays_.problems(),
-                                &options_.lap_table, &network_choice, &choice))
+        if (run_intro(window_, renderer_, audio_, fonts_, fullscreen_, now_ticks, {}, &overlays_.problems()))
+            front_screens(false, false, false, &menu_started);
+        else
             running_ = false;
-        apply_menu_choice(mode, laps, slot, choice.own_track);
-        take_menu_network(network_choice);
     }
 
     reset_cars();
@@ -164,6 +153,75 @@ void GameLoop::apply_menu_choice(int mode, int laps, int slot, const std::string
     stage_.attach_deferred_picture();
 }
 
+void GameLoop::front_screens(bool start_music, bool open_help, bool editor_first, bool* started) {
+    bool editor = editor_first && editor_;
+    for (;;) {
+        if (editor) {
+            const EditorExit exit =
+                run_editor(window_, renderer_, fullscreen_, *editor_, now_ticks, &overlays_.problems());
+            if (exit == EditorExit::quit) {
+                running_ = false;
+                return;
+            }
+            if (exit == EditorExit::test_drive) {
+                // when it cannot start, the notice says why over the editor
+                if (start_test_drive()) {
+                    *started = true;
+                    return;
+                }
+                continue;
+            }
+            // The menu needs no course: its builds and undo steps go now
+            // rather than sit in memory through the races.
+            editor_.reset();
+            editor = false;
+            start_music = true;
+            continue;
+        }
+        int mode = 0, laps = kLapTable[0], slot = 0;
+        MenuTrackChoice choice;
+        choice.offer_editor = true;
+        MenuNetwork network_choice{join_address_};
+        const bool go = run_menu(window_, renderer_, audio_, fullscreen_, start_music, &mode, &laps, &slot, started,
+                                 &race_.name(1), &race_.name(2), open_help, now_ticks, &overlays_.problems(),
+                                 &options_.lap_table, &network_choice, &choice);
+        open_help = false;
+        start_music = true;
+        if (choice.edit) {
+            editor = open_editor(choice.edit_course, choice.edit_name);
+            continue;
+        }
+        if (!go) running_ = false;
+        apply_menu_choice(mode, laps, slot, choice.own_track);
+        take_menu_network(network_choice);
+        return;
+    }
+}
+
+bool GameLoop::open_editor(const std::string& course, const std::string& name) {
+    auto session = std::make_unique<EditorSession>();
+    std::string error;
+    if (!open_editor_session(*session, course, name, error)) {
+        std::fprintf(stderr, "edit: %s: %s\n", course.c_str(), error.c_str());
+        raise_problem(overlays_.problems(), {"The track editor cannot open " + course, error});
+        return false;
+    }
+    editor_ = std::move(session);
+    return true;
+}
+
+bool GameLoop::start_test_drive() {
+    const std::shared_ptr<const EditorBuild> build = editor_ ? editor_->state.build : nullptr;
+    if (!build || !build->built) return false;
+    screen_.drop_track_tiles();
+    if (!stage_.load_trial(build->track, build->picture)) {
+        raise_problem(overlays_.problems(), {"The test drive cannot start: the track is too large to draw here"});
+        return false;
+    }
+    race_.set_mode(true, race_.session().laps);
+    return true;
+}
+
 void GameLoop::go_to_menu() {
     // A race left during its countdown would otherwise beep on into the next.
     countdown_.abandon(now_ticks(), audio_);
@@ -172,19 +230,10 @@ void GameLoop::go_to_menu() {
     // the next race is on the same track.
     stage_.set_picture_aside();
     screen_.drop_track_tiles();
-    int mode = 0, laps = kLapTable[0], slot = 0;
     bool started = false;
-    MenuTrackChoice choice;
-    MenuNetwork network_choice{join_address_};
-    if (!run_menu(window_, renderer_, audio_, fullscreen_, true, &mode, &laps, &slot, &started, &race_.name(1),
-                  &race_.name(2), false, now_ticks, &overlays_.problems(), &options_.lap_table, &network_choice,
-                  &choice)) {
-        running_ = false;
-        return;
-    }
+    front_screens(true, false, stage_.on_trial(), &started);
+    if (!running_) return;
     SDL_SetRelativeMouseMode(SDL_TRUE);
-    apply_menu_choice(mode, laps, slot, choice.own_track);
-    take_menu_network(network_choice);
     sound_.enter_race();
     reset_cars();
     begin_race(started);

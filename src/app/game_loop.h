@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/game_race.h"
@@ -18,6 +19,7 @@
 #include "app/start_countdown.h"
 #include "app/track_stage.h"
 #include "base/log_sink.h"
+#include "frontend/editor_screen.h"
 #include "frontend/menu.h"
 #include "render/font_set.h"
 #include "render/frame_pacing.h"
@@ -83,7 +85,17 @@ class GameLoop {
     void present();
 
     // Game flow.
+    // Back to the menu, or from a test drive back to the editor.
     void go_to_menu();
+    // The menu, and the track editor whenever the menu or the command line
+    // asks for it, until one of them hands over a race (the menu's choice,
+    // or a test drive of the editor's track on the stage) or the players quit.
+    void front_screens(bool start_music, bool open_help, bool editor_first, bool* started);
+    // A new editor session on the course file (a new track when empty);
+    // false, said on screen, when the file cannot be opened.
+    bool open_editor(const std::string& course, const std::string& name);
+    // The editor's build of its course on the stage, in practice.
+    bool start_test_drive();
     // Mode, laps and track (a slot, or one of the players' own tracks) from
     // the menu's results.
     void apply_menu_choice(int mode, int laps, int slot, const std::string& own_track);
@@ -173,6 +185,8 @@ class GameLoop {
     // or given to -join.
     std::string join_address_;
     std::string stored_join_address_;  // as last_join_address.txt holds it
+    // The track editor's course, kept while its track is test-driven.
+    std::unique_ptr<EditorSession> editor_;
     NetRequest pending_network_;
     bool network_pending_ = false;
     ViewMode view_before_network_ = ViewMode::split;

@@ -25,6 +25,7 @@ void print_help(FILE* out, const char* program) {
                  "  -highscores=NAME   write NAME's best-lap times to a PDF, then exit\n"
                  "  -o FILE        output path for -highscores (default <NAME>_highscores.pdf)\n"
                  "  -build-track=FILE   build a .course file into your own tracks, then exit\n"
+                 "  -edit[=FILE]   open the track editor on a .course file (or a new track)\n"
                  "  -keys          print ALL keybindings with documentation and exit\n"
                  "  -h, -help, --help   show this help and exit\n"
                  "\nIn the menu, press '?' (or click the ? button) for the key bindings.\n",
@@ -87,6 +88,24 @@ const char* const kKeyLines[] = {
     "  F11        toggle fullscreen",
     "  / or ?     open the key-bindings help screen",
     "  ESC        quit the program from the menu",
+    "  PgDn / PgUp  turn to your own tracks / back to the shipped ones",
+    "  E          open the track editor on the chosen track (or a new one)",
+    "",
+    "Track editor keys (dustlap -edit, or E in the menu):",
+    "  click      add a corner (hold the button to drag it on)",
+    "  drag       move a corner, or the start line",
+    "  wheel      radius of the corner under the pointer (elsewhere: zoom)",
+    "  Shift+wheel  road width from the corner under the pointer on",
+    "  Delete     remove the corner under the pointer (or the chosen one)",
+    "  Ctrl+Z / Ctrl+Shift+Z   undo / redo",
+    "  right drag, arrows, Home, + / -   pan, move the chosen corner, whole grid, zoom",
+    "  T / S      theme / surface (Shift: back)",
+    "  [ ] / { }  grid narrower, wider / shorter, taller",
+    "  G          start and goal on the straight under the pointer",
+    "  F2         rename the track",
+    "  Ctrl+S     save into your own tracks",
+    "  F5         test-drive in practice (Esc returns to the editor)",
+    "  Esc        back to the menu (twice with unsaved changes)",
     "",
     "Internal keys (mostly debug / special contexts):",
     "  F8         toggle on-screen FPS counter",

@@ -30,6 +30,7 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
     static const char kJoin[] = "-join=";
     static const char kNetSim[] = "-net-sim=";
     static const char kBuildTrack[] = "-build-track=";
+    static const char kEdit[] = "-edit=";
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (!std::strcmp(a, "-fast"))
@@ -64,6 +65,10 @@ ParseOutcome parse_launch_options(int argc, const char* const* argv, LaunchOptio
             o.highscores_name = a + sizeof kScores - 1;
         else if (!std::strncmp(a, kBuildTrack, sizeof kBuildTrack - 1) && a[sizeof kBuildTrack - 1] != '\0')
             o.build_track_path = a + sizeof kBuildTrack - 1;
+        else if (!std::strcmp(a, "-edit"))
+            o.edit = true, o.edit_path.clear();
+        else if (!std::strncmp(a, kEdit, sizeof kEdit - 1) && a[sizeof kEdit - 1] != '\0')
+            o.edit = true, o.edit_path = a + sizeof kEdit - 1;
         else if (!std::strcmp(a, "-o") && i + 1 < argc)
             o.report_path = argv[++i];
         else if (!std::strncmp(a, kRace, sizeof kRace - 1)) {

@@ -28,6 +28,10 @@ struct LaunchOptions {
     std::string report_path;
     // "-build-track=FILE": make an own track of the course file, then exit.
     std::string build_track_path;
+    // "-edit[=FILE]": the track editor first, on the course file or a new
+    // track.
+    bool edit = false;
+    std::string edit_path;
     // The lap counts the menu offers for a race; no option changes them.
     std::vector<int> lap_table{kLapTable.begin(), kLapTable.end()};
     // A network race: "-host[=PORT]" or "-join=HOST[:PORT]", whichever came

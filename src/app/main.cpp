@@ -27,6 +27,7 @@
 #include "audio/sound_preload.h"
 #include "base/install_paths.h"
 #include "base/memory_policy.h"
+#include "course/track_shape.h"
 #include "frontend/intro.h"
 #include "frontend/menu_visuals.h"
 #include "input/gamepad_test.h"
@@ -64,7 +65,8 @@ void tear_down(Shell& s) {
 // Whether the first screen is a race (rather than the intro, menu or help).
 bool straight_to_race(const LaunchOptions& opt) {
     const bool network = opt.net_host || !opt.net_join_host.empty();
-    return network || (!opt.menu && !opt.help_screen && (opt.fast || opt.arcade_flag || opt.ai || opt.ai2));
+    return network ||
+           (!opt.menu && !opt.help_screen && !opt.edit && (opt.fast || opt.arcade_flag || opt.ai || opt.ai2));
 }
 
 // The music the first screen starts with, then the finish cues every race loads.
@@ -113,13 +115,22 @@ int main(int argc, char** argv) {
     if (!opt.highscores_name.empty() && opt.report_path.empty())
         opt.report_path = default_report_path(opt.highscores_name);
     // Course files are named from where the player stands, too.
-    for (std::string* path : {&opt.build_track_path}) {
+    for (std::string* path : {&opt.build_track_path, &opt.edit_path}) {
         std::error_code ec;
         if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
     }
     enter_installed_data_dir(opt.report_path);
 
     if (!opt.build_track_path.empty()) return run_build_track(opt.build_track_path, stdout, stderr);
+    // A course the editor cannot open is said before any window opens.
+    if (opt.edit && !opt.edit_path.empty()) {
+        std::string text, error;
+        Course course;
+        if (!read_course_file(opt.edit_path, text, error) || !parse_course(text, course, error)) {
+            std::fprintf(stderr, "edit: %s: %s\n", opt.edit_path.c_str(), error.c_str());
+            return 1;
+        }
+    }
 
     if (!opt.highscores_name.empty()) {
         std::string path = opt.report_path.empty() ? default_report_path(opt.highscores_name) : opt.report_path;
@@ -162,7 +173,7 @@ int main(int argc, char** argv) {
     }
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) std::fprintf(stderr, "IMG_Init: %s\n", IMG_GetError());
     if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
-    if (!one_shot && !opt.menu && !opt.help_screen && !straight_to_race(opt)) preload_intro_picture();
+    if (!one_shot && !opt.menu && !opt.help_screen && !opt.edit && !straight_to_race(opt)) preload_intro_picture();
     if (!one_shot && !straight_to_race(opt)) preload_menu_header();
 
     if (!start_audio(s.audio)) std::fprintf(stderr, "continuing without audio\n");

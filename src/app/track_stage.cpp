@@ -123,6 +123,7 @@ bool TrackStage::load(const std::string& path) {
             break;
         }
     key_ = slot_ != 0 ? TrackKey(slot_) : own_track_key(path);
+    trial_ = false;
     return true;
 }
 
@@ -136,9 +137,46 @@ void TrackStage::load_built_in() {
     raster_ = SizedTexture{raster, w, h};
     shown_ = raster_;
     show_picture_ = false;
+    trial_ = false;
+}
+
+bool TrackStage::load_trial(const Track& track, const CoursePicture& picture) {
+    Track previous = std::move(track_);
+    track_ = track;
+    const int32_t previous_scale = world_scale;
+    world_scale = world_scale_for_track(renderer_, track_);
+    int w = 0, h = 0;
+    SDL_Texture* raster = build_raster_texture_retrying(renderer_, track_, &w, &h);
+    if (!raster) {
+        track_ = std::move(previous);
+        world_scale = previous_scale;
+        return false;
+    }
+    zoom_level = 0;
+    destroy(raster_);
+    raster_ = SizedTexture{raster, w, h};
+    destroy(picture_);
+    deferred_picture_.clear();
+    if (SDL_Texture* img = picture_texture_from_rgb(renderer_, static_cast<uint32_t>(picture.width),
+                                                    static_cast<uint32_t>(picture.height), picture.rgb.data()))
+        picture_ = SizedTexture{img, picture.width, picture.height};
+    show_picture_ = picture_.texture != nullptr;
+    shown_ = show_picture_ ? picture_ : raster_;
+    path_.clear();
+    slot_ = 0;
+    key_ = TrackKey{};
+    trial_ = true;
+    return true;
 }
 
 void TrackStage::set_picture_aside() {
+    if (trial_) {
+        // made in memory: the next test drive makes it again
+        destroy(picture_);
+        show_picture_ = false;
+        shown_ = raster_;
+        return;
+    }
     if (!picture_.texture || path_.empty()) return;
     destroy(picture_);
     show_picture_ = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "course/course_picture.h"
 #include "track/track.h"
 #include "track/track_key.h"
 #include "track/track_slots.h"
@@ -37,6 +38,12 @@ class TrackStage {
     bool load(const std::string& path);
     // The built-in oval, when no slot loads.
     void load_built_in();
+    // A track made in memory with its picture: the track editor's, for a
+    // test drive. It keeps no records. False, with nothing changed, when its
+    // raster cannot be made.
+    bool load_trial(const Track& track, const CoursePicture& picture);
+    // The stage holds a test drive's track.
+    bool on_trial() const { return trial_; }
     // While on, a load leaves the picture for attach_deferred_picture (a
     // preloaded one, whose upload has nothing to say, or the file), so that
     // the intro and the menu neither wait for it nor hold it: it takes a
@@ -74,5 +81,6 @@ class TrackStage {
     SizedTexture raster_, picture_, shown_;
     bool show_picture_ = false;
     bool defer_ = false;
+    bool trial_ = false;
     std::string deferred_picture_;
 };

@@ -172,6 +172,7 @@ bool editor_move_corner(EditorState& s, int32_t corner, double x, double y);
 // A drag: begins on a corner with the pointer at (x, y); each move puts the
 // corner where the pointer is (keeping the grab offset); the end makes the
 // whole drag one undo step (none when nothing moved); a cancel puts it back.
+// Any other change while a drag is on ends the drag first, as its own step.
 bool editor_begin_drag(EditorState& s, int32_t corner, double x, double y);
 bool editor_drag_to(EditorState& s, double x, double y);
 void editor_end_drag(EditorState& s);
@@ -195,9 +196,9 @@ bool editor_set_surface(EditorState& s, const std::string& surface);
 // Steps through editor_themes() / editor_surfaces(), wrapping.
 void editor_step_theme(EditorState& s, int step);
 void editor_step_surface(EditorState& s, int step);
-// The grid's size in cells; refused outside the format's bounds or when a
-// corner, water or scenery would end up far off the grid (corners just off it
-// are allowed and shown).
+// The grid's size in cells; refused outside the format's bounds, below a
+// corner's radius, or when a corner, water or scenery would end up far off the
+// grid (corners just off it are allowed and shown).
 bool editor_set_grid_size(EditorState& s, int32_t width, int32_t height);
 // The goal line on the straight leaving `corner`, at `fraction` (0 < f < 1)
 // of it. A straight off the grid's axes is allowed and shown as a problem.
@@ -226,7 +227,7 @@ void editor_start_build(EditorState& s, unsigned threads);
 // anything older is dropped. True when either changed.
 bool editor_poll(EditorState& s);
 EditorJobCounts editor_job_counts(const EditorState& s);
-// A build or save is asked for or running.
+// A build or save is asked for or running, or its result not yet polled.
 bool editor_busy(const EditorState& s);
 // Waits until the worker is idle, then polls (tests, and a save on quitting).
 void editor_wait(EditorState& s);

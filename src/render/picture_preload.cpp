@@ -317,3 +317,20 @@ SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path,
 bool picture_preloaded(const std::string& path) {
     return !path.empty() && preload().path == path;
 }
+
+SDL_Texture* picture_texture_from_rgb(SDL_Renderer* renderer, uint32_t width, uint32_t height, const uint8_t* rgb) {
+    if (width == 0 || height == 0 || !rgb) return nullptr;
+    SDL_Texture* texture = make_picture_texture(renderer, PngLayout{width, height, false});
+    if (!texture) return nullptr;
+    const size_t pitch = size_t(width) * 3;
+    // strips keep the converted copy small beside the picture
+    const uint32_t rows = std::max<uint32_t>(1, uint32_t((size_t{4} << 20) / (size_t(width) * 4)));
+    for (uint32_t y = 0; y < height; y += rows) {
+        const uint32_t n = std::min(rows, height - y);
+        if (!upload_rows(texture, SDL_PIXELFORMAT_RGB24, width, y, n, rgb + pitch * y, pitch)) {
+            SDL_DestroyTexture(texture);
+            return nullptr;
+        }
+    }
+    return texture;
+}

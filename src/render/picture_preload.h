@@ -36,3 +36,8 @@ bool picture_preloaded(const std::string& path);
 // track's picture): it is taken over, and holds the new picture when it has
 // its size and format, else it is destroyed before the new one is made.
 SDL_Texture* load_track_picture(SDL_Renderer* renderer, const std::string& path, SDL_Texture* spare = nullptr);
+
+// A picture made in memory (the track editor's), 3 bytes a pixel in rows
+// `width * 3` bytes apart, as a texture like a loaded picture's; uploaded a
+// strip at a time. Null when the renderer cannot hold it.
+SDL_Texture* picture_texture_from_rgb(SDL_Renderer* renderer, uint32_t width, uint32_t height, const uint8_t* rgb);

@@ -94,6 +94,20 @@ TEST(LaunchOptions, FlagsAndEmptyHighscoresName) {
     EXPECT_TRUE(o.highscores_name.empty());
 }
 
+// -edit alone opens a new track, -edit=FILE that file; the last one counts,
+// and "-edit=" with nothing after it is not an option.
+TEST(LaunchOptions, EditOpensTheEditorOnAFileOrANewTrack) {
+    EXPECT_TRUE(parse({"-edit"}).opt.edit);
+    EXPECT_TRUE(parse({"-edit"}).opt.edit_path.empty());
+    Parsed p = parse({"-edit=a b.course"});
+    EXPECT_TRUE(p.opt.edit);
+    EXPECT_EQ(p.opt.edit_path, "a b.course");
+    EXPECT_TRUE(parse({"-edit=x.course", "-edit"}).opt.edit_path.empty());
+    p = parse({"-edit="});
+    EXPECT_FALSE(p.opt.edit);
+    EXPECT_NE(p.err.find("ignoring unrecognised argument: -edit="), std::string::npos) << p.err;
+}
+
 TEST(LaunchOptions, HelpAndKeysStopParsingWhereTheyStand) {
     Parsed bogus = parse({"-bogus", "-h", "-also-bogus"});
     EXPECT_EQ(bogus.outcome, ParseOutcome::show_help);

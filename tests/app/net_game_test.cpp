@@ -257,7 +257,10 @@ TEST_F(NetGameTest, APlayersOwnLapIsKeptUnderTheirNameWithItsGhost) {
     ASSERT_TRUE(frames_until(
         [&] {
             drive();
-            return joiner->network().race().confirmed.red.progress.best_lap_ms > 0;
+            // Each side confirms the lap once it has the other's inputs for
+            // its steps, so under load one side may confirm it frames later.
+            return joiner->network().race().confirmed.red.progress.best_lap_ms > 0 &&
+                   game->network().race().confirmed.red.progress.best_lap_ms > 0;
         },
         8000, 300));
     const uint32_t lap_ms = game->network().race().confirmed.red.progress.best_lap_ms;

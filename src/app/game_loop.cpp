@@ -6,23 +6,7 @@
 #include "render/render_settings.h"
 #include "render/view.h"
 #include "render/window_pixels.h"
-#include "sim/angles.h"
 #include "store/race_effects.h"
-
-namespace {
-
-CarPose interpolated_pose(const Car& car, double alpha) {
-    const CarState& p = car.prev_state;
-    const CarState& s = car.state;
-    CarPose pose;
-    pose.x = p.x + (s.x - p.x) * alpha;
-    pose.y = p.y + (s.y - p.y) * alpha;
-    pose.speed = s.speed;
-    pose.heading = p.heading + wrap_angle(s.heading - p.heading) * alpha;
-    return pose;
-}
-
-}  // namespace
 
 GameLoop::GameLoop(SDL_Window* window, SDL_Renderer* renderer, AudioEngine& audio, FontSet& fonts,
                    const LaunchOptions& options)

@@ -17,7 +17,6 @@
 #include "race/physics_step.h"
 #include "race/substep.h"
 #include "render/render_settings.h"
-#include "sim/angles.h"
 #include "store/best_ever_ghost.h"
 #include "store/data_path.h"
 #include "store/head_to_head.h"
@@ -33,17 +32,6 @@ constexpr uint32_t kLeaveAfterMs = 2500;
 constexpr uint32_t kWaitShownMs = 500;
 // How long "Racing NAME: N laps on TRACK" stays at the start.
 constexpr uint32_t kRacingNoticeMs = 2500;
-
-CarPose pose_of(const Car& car, double alpha) {
-    const CarState& p = car.prev_state;
-    const CarState& s = car.state;
-    CarPose pose;
-    pose.x = p.x + (s.x - p.x) * alpha;
-    pose.y = p.y + (s.y - p.y) * alpha;
-    pose.speed = s.speed;
-    pose.heading = p.heading + wrap_angle(s.heading - p.heading) * alpha;
-    return pose;
-}
 
 // A name as a hello can carry it: clean text, at most kMaxNameBytes, cut at
 // a character's start.
@@ -228,8 +216,8 @@ void GameLoop::network_waiting_frame(uint32_t now, uint32_t elapsed) {
     // The host's cars wait on the grid of its track.
     clock_.step_accumulator_ms = 0;
     clock_.last_frame_steps = 0;
-    drawn_.red_pose = pose_of(race_.racer(1).car, 1);
-    drawn_.blue_pose = pose_of(race_.racer(2).car, 1);
+    drawn_.red_pose = interpolated_pose(race_.racer(1).car, 1);
+    drawn_.blue_pose = interpolated_pose(race_.racer(2).car, 1);
     drawn_.ghosts[0] = drawn_.ghosts[1] = std::nullopt;
     drawn_.alpha = 1;
     drawn_.t = drawn_.t2 = drawn_.wall = now;
@@ -258,8 +246,8 @@ void GameLoop::network_race_frame(uint32_t now, uint32_t elapsed) {
     double alpha = clock_.step_accumulator_ms / static_cast<double>(kStepMs);
     if (alpha > 1) alpha = 1;
     clock_.last_alpha = alpha;
-    drawn_.red_pose = net_.drawn_pose(0, pose_of(shown.red.car, alpha));
-    drawn_.blue_pose = net_.drawn_pose(1, pose_of(shown.blue.car, alpha));
+    drawn_.red_pose = net_.drawn_pose(0, interpolated_pose(shown.red.car, alpha));
+    drawn_.blue_pose = net_.drawn_pose(1, interpolated_pose(shown.blue.car, alpha));
     for (int k = 0; k < 2; ++k)
         drawn_.ghosts[k] = screen_.ghosts_shown() ? net_race_ghost(net_.race(), k, alpha) : std::nullopt;
     drawn_.alpha = alpha;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "sim/angles.h"
 #include "sim/car_tuning.h"
 
 // Also a ghost sample and one record of a .trace file: the layout is part of
@@ -54,3 +55,16 @@ struct CarPose {
     double speed = 0;
     double heading = 0;  // radians
 };
+
+// The pose `alpha` of the way from the car's previous physics step to its
+// current one, turning the short way round.
+inline CarPose interpolated_pose(const Car& car, double alpha) {
+    const CarState& p = car.prev_state;
+    const CarState& s = car.state;
+    CarPose pose;
+    pose.x = p.x + (s.x - p.x) * alpha;
+    pose.y = p.y + (s.y - p.y) * alpha;
+    pose.speed = s.speed;
+    pose.heading = p.heading + wrap_angle(s.heading - p.heading) * alpha;
+    return pose;
+}

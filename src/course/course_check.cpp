@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "course/plane_point.h"
 #include "track/surface.h"
 #include "track/track_loader.h"
 
@@ -19,19 +20,7 @@ constexpr double kMostTurn = kPi * 0.95;
 constexpr double kMinWall = 16;
 constexpr double kMaxLapCells = 50000;
 
-struct P {
-    double x = 0, y = 0;
-};
-P sub(P a, P b) {
-    return {a.x - b.x, a.y - b.y};
-}
-double len(P a) {
-    return std::sqrt(a.x * a.x + a.y * a.y);
-}
-P unit(P a) {
-    const double l = len(a);
-    return l > 0 ? P{a.x / l, a.y / l} : P{1, 0};
-}
+using P = PlanePoint;
 
 std::string format(const char* fmt, double a = 0, double b = 0, double c = 0) {
     char buf[200];

@@ -14,6 +14,7 @@
 
 #include "base/atomic_file.h"
 #include "course/own_track_build.h"
+#include "course/plane_point.h"
 #include "course/track_painter.h"
 #include "track/own_tracks.h"
 
@@ -26,19 +27,7 @@ constexpr size_t kPreviewPoints = 2000;
 // The goal keeps this share of its straight away from either end.
 constexpr double kGoalMargin = 0.05;
 
-struct P {
-    double x = 0, y = 0;
-};
-P sub(P a, P b) {
-    return {a.x - b.x, a.y - b.y};
-}
-double len(P a) {
-    return std::sqrt(a.x * a.x + a.y * a.y);
-}
-P unit(P a) {
-    const double l = len(a);
-    return l > 0 ? P{a.x / l, a.y / l} : P{1, 0};
-}
+using P = PlanePoint;
 
 int32_t corner_count(const Course& c) {
     return static_cast<int32_t>(c.corners.size());
